@@ -25,6 +25,21 @@
 
 namespace bench {
 
+// No key held, no beep, no document opened; the pointer only remembered: the desktop of the
+// benchmarks that run windows.
+class QuietDesktop : public platform::Desktop {
+public:
+    bool ctrlDown() override { return false; }
+    bool altDown() override { return false; }
+    void beep() override {}
+    platform::Pointer pointer() override { return pointer_; }
+    void setPointer(platform::Pointer pointer) override { pointer_ = pointer; }
+    bool openDocument(const QString&) override { return true; }
+
+private:
+    platform::Pointer pointer_ = platform::Pointer::Default;
+};
+
 // Seconds on the steady clock, for wall times measured by hand (UseManualTime).
 inline double nowSeconds()
 {

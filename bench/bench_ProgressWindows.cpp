@@ -106,19 +106,6 @@ public:
     }
 };
 
-class BenchDesktop : public platform::Desktop {
-public:
-    bool ctrlDown() override { return false; }
-    bool altDown() override { return false; }
-    void beep() override {}
-    platform::Pointer pointer() override { return pointer_; }
-    void setPointer(platform::Pointer pointer) override { pointer_ = pointer; }
-    bool openDocument(const QString&) override { return true; }
-
-private:
-    platform::Pointer pointer_ = platform::Pointer::Default;
-};
-
 // ---- The world of one benchmark -------------------------------------------------------------------------
 
 // A logger with one closed session of 100,000 six-word records on the simulated line (with
@@ -175,7 +162,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<platform::FixedPlaces> places_;
     BenchPrompts prompts_;
-    BenchDesktop desktop_;
+    bench::QuietDesktop desktop_;
     sim::VirtualClock clock_;
     sim::Bus bus_;
     sim::SimLine line_{bus_, clock_};

@@ -1,7 +1,8 @@
 // The demo line (quorvex-sim's instruments at 1, 3 and 5) over a pseudo-terminal, as the user
 // meets it: Rescan Sensors walks the addresses as the scan does (identify each, read the
 // configuration of what answers, in one operation, ending on empty addresses), and a Refresh of
-// an instrument that stopped answering fails and shows its box. At the default time-out
+// an instrument that stopped answering fails and shows its box, and one of an instrument that
+// answers reads it in full. At the default time-out
 // (125 ms, one retry) and at the radio network preset (1500 ms, three retries).
 //
 // Arguments besides the benchmark library's:
@@ -105,7 +106,20 @@ void Refresh(benchmark::State& state, int timeoutMs, int retries)
     });
 }
 
+// A Refresh of an instrument that answers: the full read of the demo's KC40 at 3 (identity,
+// header, name, channel table and texts, both calibration blocks, status block, sessions).
+void RefreshRead(benchmark::State& state, int timeoutMs, int retries)
+{
+    timed(state, timeoutMs, retries, [&state](World& w) {
+        Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+        const StatusCode rc = w.sensor.QueryInitialize(3);
+        Modbus::EndModbusOp();
+        state.counters["read"] = rc == stsOK ? 1 : 0;
+    });
+}
+
 void ScanDefault(benchmark::State& state) { Scan(state, 125, 1); }
+void RefreshReadDefault(benchmark::State& state) { RefreshRead(state, 125, 1); }
 void ScanRadioPreset(benchmark::State& state) { Scan(state, 1500, 3); }
 void RefreshSilentDefault(benchmark::State& state) { Refresh(state, 125, 1); }
 void RefreshSilentRadioPreset(benchmark::State& state) { Refresh(state, 1500, 3); }
@@ -115,6 +129,7 @@ void RefreshSilentRadioPreset(benchmark::State& state) { Refresh(state, 1500, 3)
 BENCHMARK(ScanDefault)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(ScanRadioPreset)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(RefreshSilentDefault)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RefreshReadDefault)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(RefreshSilentRadioPreset)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)

@@ -6,7 +6,7 @@
 //   program_s         the program's own time of one upload
 //   line_s            the simulator's time serving that upload's requests
 //   requests          requests of one upload (the headers' reads included)
-//   block_requests    page selections and register reads of the records
+//   block_requests    page selections and flash reads of the records
 //   expected_blocks   what the 120-word blocks need: a page selection per page a block touches
 //                     and the reads of 96 registers at most within a page; the last block is the
 //                     one that holds the last record
@@ -121,11 +121,15 @@ void Upload100k(benchmark::State& state)
         lineTime = cpuSeconds() - replayed;
         program = elapsed - lineTime;
         requests = static_cast<qint64>(log.size());
-        // The record blocks follow the session header's read (page selection and one read).
+        // The record blocks follow the session header's read (page selection and one read): the
+        // page selections and the reads of the flash window after it (the serial number's read
+        // after the last record is none of them).
         blockRequests = 0;
         bool inRecords = false;
         for (const sim::LoggedRequest& r : log) {
-            if (inRecords)
+            const bool flash = r.frame.size() >= 6 && ((r.function() == 3 && word(r.frame, 2) < 0x8000) ||
+                                                       (r.function() == 16 && word(r.frame, 2) == 0xF800));
+            if (inRecords && flash)
                 ++blockRequests;
             else if (r.function() == 3 && r.frame.size() >= 6 && word(r.frame, 2) == (first - 58) % kPage &&
                      word(r.frame, 4) == 64)

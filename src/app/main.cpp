@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 #include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/CloseKeys.h"
+#include "platform/widgets/WaitGate.h"
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
@@ -22,6 +24,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     // Enter presses the push button that has the focus, in every window and box.
     widgets::InstallButtonKeys();
+    // The keys that close a window close one window per press, also held down.
+    widgets::InstallCloseKeys();
+    // While a request waits for its reply the windows repaint and the menus open; nothing that
+    // would talk on the line starts.
+    widgets::InstallWaitGate();
 
     platform::WidgetPrompts prompts;
     platform::WidgetDesktop desktop;

@@ -35,9 +35,14 @@ StatusCode Read(CSensor& sensor)
     rc = sensor.QueryFieldCal();
     if (rc != stsOK)
         return rc;
-    if (sensor.HasChannelComments())
-        sensor.QueryChannelComments();
-    return stsOK;
+    // Comments shown blank where they were not read would be written back blank with the next
+    // change of one of them.
+    rc = sensor.QueryChannelComments();
+    if (rc != stsOK)
+        STS::ShowStatusError(QString::fromLatin1(kOperation), rc,
+                             CSensor::NotOpenedText(SensorImage::Part::ChannelComments, QString::fromLatin1(kOperation),
+                                                    true));
+    return rc;
 }
 
 StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSensor::CalArray& cal, const Texts& texts,

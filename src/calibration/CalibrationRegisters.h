@@ -24,7 +24,8 @@ inline constexpr auto kOperation = "Field Calibration";
 
 // What opening the dialog reads: the advanced calibration, then the field calibration (each
 // shows its own failure; the first failure ends the read and is returned), then, when the
-// instrument has a comment area, the channel comments (their result is not examined).
+// instrument has a comment area, the channel comments (a failure is shown as the dialog's: it
+// does not open).
 StatusCode Read(CSensor& sensor);
 
 // The texts of the working copies, one entry a channel, as OK compares them with the

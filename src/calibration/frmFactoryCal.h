@@ -73,6 +73,11 @@ protected:
 private:
     frmFactoryCal();
 
+    std::vector<SensorImage::Part> Needs() const override
+    {
+        return {SensorImage::Part::ChannelTable, SensorImage::Part::ChannelDescriptions, SensorImage::Part::AdvancedCal,
+                SensorImage::Part::Sessions};
+    }
     bool Open(CSensor& sensor) override;
     void BuildControls();
     void SetUpChannelPage(int itemIndex);

@@ -98,6 +98,11 @@ protected:
 private:
     frmFieldCal();
 
+    std::vector<SensorImage::Part> Needs() const override
+    {
+        return {SensorImage::Part::ChannelTable, SensorImage::Part::ChannelDescriptions, SensorImage::Part::ChannelUserUnits,
+                SensorImage::Part::Sessions};
+    }
     bool Open(CSensor& sensor) override;
     void BuildControls();
     // The parts of the window: the description, the item rows with the controls over them and

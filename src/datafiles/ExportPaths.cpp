@@ -2,6 +2,8 @@
 
 #include "link/UtilsHelpers.h"
 
+#include <algorithm>
+
 namespace datafiles {
 
 QString CsvPath(const QString& fileName, int filterIndex)
@@ -29,6 +31,18 @@ QString ProposedExportName(const QString& dataFile)
     const QString name = Utils::FileNameOf(dataFile);
     const int dot = name.indexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+qint64 EstimatedCsvBytes(qint64 records, int valueColumns)
+{
+    // "12345,01/02/2024 10:00:00,12.34,...\r\n" below a head of a few lines.
+    return 2048 + std::max<qint64>(records, 0) * (28 + 6 * qint64(std::max(valueColumns, 0)));
+}
+
+qint64 EstimatedWorkbookBytes(qint64 records, int valueColumns)
+{
+    // A cell compresses to a few bytes; the workbook's other parts take some kilobytes.
+    return 8192 + std::max<qint64>(records, 0) * 3 * qint64(std::max(valueColumns, 0) + 2);
 }
 
 }  // namespace datafiles

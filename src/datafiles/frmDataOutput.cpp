@@ -10,6 +10,7 @@
 #include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/FrozenColumnsTable.h"
 #include "platform/widgets/PrintDialog.h"
@@ -47,6 +48,13 @@ bool frmData::mnuFileExport()
         return true;
     QString proposed = datafiles::ProposedExportName(mSensor->Filename());
     int filterIndex = 1;
+    // The dialog refuses a folder without room for the export of the file's records.
+    const qint64 records = mRecordCount;
+    const int columns = mSensor->ChannelsUsedCount() * (mShowRaw && !mIsCompensated ? 2 : 1);
+    const platform::RoomNeeded room([records, columns](const QString&, int filter) {
+        return filter == 2 ? datafiles::EstimatedWorkbookBytes(records, columns)
+                           : datafiles::EstimatedCsvBytes(records, columns);
+    });
     for (;;) {
         const auto choice = platform::prompts().getSaveFileNameIndexed(QStringLiteral("Export Session Data"),
                                                                        gPrefs.gsDefaultPath, proposed, kExportFilter, filterIndex,

@@ -122,6 +122,10 @@ void frmGraph::Display(const QString& name, const QString& title)
                                Utils::PixelsToTwips(first.top(), dpiY), Utils::PixelsToTwips(first.width(), dpiX),
                                Utils::PixelsToTwips(first.height(), dpiY));
     w->show();
+    // The window the user asked for has the keys (Ctrl+F4 closes it, not the window behind it),
+    // also where no window manager gives a new window the focus.
+    w->raise();
+    w->activateWindow();
     QPointer<frmGraph> guard(w);
     QCoreApplication::processEvents();
     if (!guard)
@@ -211,6 +215,8 @@ void frmGraph::buildMenus()
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
     // The platform's keys for closing the window in front, as in the main window's child windows.
     mnuClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    // Held down, the keys close this window, not the windows behind it one by one.
+    mnuClose->setAutoRepeat(false);
 
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
@@ -893,6 +899,9 @@ void frmGraph::Form_Unload()
 {
     if (!loaded_)
         return;
+    // The keys go back to the main window, also where no window manager hands them on: keys meant
+    // for the graph that come once it is closed go nowhere else, and the main window's own work.
+    const bool hadTheKeys = isActiveWindow();
     Utils::SaveFormPosition(this, graph::kSection);
     mDataFileName.clear();
     loaded_ = false;
@@ -904,4 +913,6 @@ void frmGraph::Form_Unload()
     mlRepaintCountdown = 0;
     hideLoadingPanel();
     hide();
+    if (hadTheKeys)
+        services::mainWindow().BringToFront();
 }

@@ -14,6 +14,7 @@
 #include "graph/ui/SplitBar.h"
 #include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "sensor/SensorData.h"
 
@@ -304,6 +305,15 @@ void frmGraph::mnuSaveAs_Click()
     if (!loaded_)
         return;
     const QFileInfo proposed(graph::ProposedExportName(mDataFileName));
+    // The dialog refuses a folder without room for the picture as it is encoded for the name and
+    // the type chosen.
+    const platform::RoomNeeded room([this](const QString& chosen, int filterIndex) -> qint64 {
+        const auto target = graph::ResolveExportName(chosen, filterIndex);
+        if (!target || target->kind == graph::ExportKind::Report)
+            return 0;
+        QString unused;
+        return graph::EncodeGraphImage(picPlot_, target->kind, &unused).size();
+    });
     // The name the user chose is written over without a question, also when it gets the chosen
     // type's extension here: the dialog proposes the plotted file's name without one, so every
     // export of that name after the first would otherwise be asked about.

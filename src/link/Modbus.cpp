@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace Modbus {
@@ -28,6 +29,9 @@ constexpr int kLightOffMs = 150;
 
 // The replies owed on the program's line, and the time-out factors they taught.
 OwedReplies gOwed;
+// The replies taken lately on it.
+RecentReplies gRecent;
+
 
 // The addresses whose reply later than their time-outs can learn was told in the log during the
 // operation (once each).
@@ -69,17 +73,19 @@ quint64 gOperation = 0;
 
 // A failure told without naming a late reply: a late reply to a request of that operation that
 // comes afterwards (while the line is idle, or during a later operation) is told in a box of its
-// own, under the failure's title, once no operation runs and no such box is open.
+// own, under the failure's title, once no operation runs and no failure's box is open. Each
+// operation whose failure was told keeps its own (the newest few), so that a later failure (a
+// rescan that missed the instrument too) does not drop an earlier one's advice.
 struct AdviceLater {
-    bool armed = false;
-    bool queued = false;
-    bool held = false;                // the failure's own box is open
     quint64 op = 0;
     QString title;
     std::function<bool(int)> names;   // the addresses it may name (all when empty)
     std::optional<LateSeen> late;     // the late reply to tell, none yet
 };
-AdviceLater gAdviceLater;
+constexpr std::size_t kAdviceKept = 4;
+std::vector<AdviceLater> gAdviceLater;  // the oldest first
+bool gAdviceQueued = false;
+bool gAdviceHeld = false;  // a failure's own box is open
 
 // A transaction is reading the line: input that comes meanwhile is its own.
 bool gInTransaction = false;
@@ -93,10 +99,15 @@ struct ReadingTheLine {
 
 struct WaitResult {
     bool lineFailed = false;
+    bool cancelled = false;  // the user cancelled the operation meanwhile
     qint64 completeMs = -1;  // when the reply was whole, -1 if never
     qint64 lastBytesMs = -1; // when bytes last came
     bool early = false;      // bytes came before the request could have been carried
+    qsizetype earlyBytes = 0;  // how many of the bytes read first began arriving that soon
 };
+
+// The operation the user cancelled (CancelOperation), 0 none.
+quint64 gCancelledOp = 0;
 
 // The transmit light goes off once, 150 ms into a wait.
 struct TransmitLight {
@@ -114,12 +125,86 @@ struct TransmitLight {
     qint64 wakeBy(qint64 until) const { return (!done && offAt + 1 < until) ? offAt + 1 : until; }
 };
 
-// Waits for more bytes until Until at most; false when the port failed meanwhile (an adapter
-// pulled out): no reply can come any more.
-bool waitSome(platform::SerialLine& line, qint64 now, qint64 until)
-{
-    return line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) || line.errorString().isEmpty();
-}
+// A wait never holds the window longer than this: the wait for bytes is cut into pieces, and the
+// window's events run between them (a reply that comes sooner costs nothing more).
+constexpr qint64 kEventTurnMs = 100;
+
+// The line, the clock and the light of one wait for bytes, and its turns of events.
+struct LineWait {
+    platform::SerialLine& line;
+    platform::Clock& clock;
+    TransmitLight light;
+    qint64 eventsAtMs;
+
+    LineWait(platform::SerialLine& l, platform::Clock& c, hooks::MainWindow& main, qint64 start)
+        : line(l), clock(c), light{main, start + kLightOffMs}, eventsAtMs(start + kEventTurnMs)
+    {
+    }
+    // Waits for more bytes until Until at most, letting the window's events run every
+    // kEventTurnMs; false when the port failed meanwhile (an adapter pulled out: no reply can
+    // come any more) or the user cancelled the operation (Result says which).
+    bool waitSome(qint64 now, qint64 until, WaitResult& result)
+    {
+        if (now >= eventsAtMs) {
+            // What comes while the events run is this wait's, not input of an idle line.
+            line.awaitInput();
+            clock.processEventsWhileWaiting();
+            now = clock.ms();
+            eventsAtMs = now + kEventTurnMs;
+            if (OperationCancelled()) {
+                result.cancelled = true;
+                return false;
+            }
+            if (!line.isOpen()) {
+                result.lineFailed = true;
+                return false;
+            }
+            if (now >= until)
+                return true;
+        }
+        const qint64 by = std::min(light.wakeBy(until), eventsAtMs);
+        if (line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, by - now))) || line.errorString().isEmpty())
+            return true;
+        result.lineFailed = true;
+        return false;
+    }
+};
+
+// When the reply to a request can have begun: not before the request was carried to its slave,
+// its bytes no sooner than the line carries them. Bytes that were waiting when the request went
+// out are never its reply either, nor is what waits at the first look after it went out.
+struct ReplyBound {
+    platform::SerialLine& line;
+    qint64 carriedUs;         // the request carried, at the earliest
+    qint64 waitingBytes = 0;  // bytes found waiting (also by the system) as it went out
+    qint64 perKiloByteUs = -1;  // the line's pace: the time of 1000 bytes, 0 unknown; -1 not asked yet
+
+    // A port's clock and the peer's may differ by this much, and a reading of the clock comes a
+    // little after the bytes it sees.
+    // Whether a rule of Early can tell anything: bytes were waiting, or the line has a pace.
+    bool pacedOrWaiting() const { return waitingBytes > 0 || perKiloByteUs != 0; }
+    static constexpr qint64 kSlackUs = 200;
+    static constexpr double kPaceShare = 0.97;
+
+    // How many of the first Bytes bytes seen of the reply, all come by now, began arriving
+    // before they could (the rest may be the reply).
+    qsizetype early(qsizetype bytes, platform::Clock& clock)
+    {
+        qsizetype n = std::min<qsizetype>(bytes, waitingBytes);
+        if (perKiloByteUs < 0)
+            perKiloByteUs = line.carryUs(1000);
+        if (perKiloByteUs > 0) {
+            const qint64 since = clock.us() + kSlackUs - carriedUs;
+            const qsizetype could =
+                since <= 0 ? 0 : static_cast<qsizetype>(double(since) * 1000.0 / (double(perKiloByteUs) * kPaceShare));
+            n = std::max(n, bytes - could);
+            // The line saw the first of them come before the request was carried.
+            if (const qint64 first = line.arrivedUs(); first >= 0 && first + kSlackUs < carriedUs)
+                n = std::max<qsizetype>(n, 1);
+        }
+        return std::clamp<qsizetype>(n, 0, bytes);
+    }
+};
 
 // The end of a reply's wait: the time-out after the request, put off once by half a time-out when
 // part of a frame (5 bytes or more) has come by then.
@@ -143,23 +228,23 @@ struct ReplyDeadline {
 
 // The wait of a request to an address that owes nothing: until Expected bytes have come, or the
 // time-out from Start has passed (lengthened once by half when at least 5 bytes came in time).
-WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, int expected,
-                        qint32 timeoutMs, qint64 start, qint64 earlyUntil)
+WaitResult waitForReply(LineWait& w, ReplyBound& bound, int expected, qint32 timeoutMs, qint64 start)
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
     qint64 seen = 0;
     for (bool first = true;; first = false) {
-        const qint64 now = clock.ms();
-        light.update(now);
-        const qint64 waiting = line.bytesAvailable();
+        const qint64 now = w.clock.ms();
+        w.light.update(now);
+        const qint64 waiting = w.line.bytesAvailable();
         if (waiting != seen) {
             seen = waiting;
             result.lastBytesMs = now;
             // Bytes that came before the request could have been carried (waiting the moment it
-            // went out, or sooner than its bytes take on the wire): not its reply, and the wait
-            // goes on frame by frame (waitInTurn).
-            if (first || now < earlyUntil) {
+            // went out, or sooner than its bytes and theirs take on the wire): not its reply, and
+            // the wait goes on frame by frame (waitInTurn).
+            result.earlyBytes = first ? waiting : bound.pacedOrWaiting() ? bound.early(waiting, w.clock) : 0;
+            if (result.earlyBytes > 0) {
                 result.early = true;
                 break;
             }
@@ -170,10 +255,8 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
         }
         if (deadline.over(now, waiting))
             break;
-        if (!waitSome(line, now, light.wakeBy(deadline.at))) {
-            result.lineFailed = true;
+        if (!w.waitSome(now, deadline.at, result))
             break;
-        }
     }
     return result;
 }
@@ -184,22 +267,21 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
 // slave is answering in turn: the time-out counts again from it. An exception reply ends the
 // wait as it ends the plain one: at the time-out, put off once by half (it is a frame of 5
 // bytes, shorter than the reply expected). Settled receives the owed replies that came.
-WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, ReplyScanner& scanner,
-                      int expected, qint32 timeoutMs, qint64 start, qint64 earlyUntil,
-                      std::vector<ReplyScanner::Settled>& settled)
+WaitResult waitInTurn(LineWait& w, ReplyBound& bound, ReplyScanner& scanner, int expected, qint32 timeoutMs,
+                      qint64 start, std::vector<ReplyScanner::Settled>& settled)
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
     for (bool first = true;; first = false) {
-        const qint64 now = clock.ms();
-        light.update(now);
-        if (line.bytesAvailable() > 0) {
+        const qint64 now = w.clock.ms();
+        w.light.update(now);
+        if (w.line.bytesAvailable() > 0) {
             result.lastBytesMs = now;
-            result.early = result.early || first || now < earlyUntil;
-            if (first || now < earlyUntil)
-                scanner.feedEarly(line.readAll(), now);
-            else
-                scanner.feed(line.readAll(), now);
+            const QByteArray bytes = w.line.readAll();
+            const qsizetype seen = scanner.all().size() + bytes.size();
+            const qsizetype early = first ? seen : bound.pacedOrWaiting() ? bound.early(seen, w.clock) : 0;
+            result.early = result.early || early > 0;
+            scanner.feed(bytes, now, early);
             for (ReplyScanner::Settled& s : scanner.takeSettled()) {
                 deadline.at = qMax(deadline.at, now + timeoutMs);
                 settled.push_back(std::move(s));
@@ -215,10 +297,8 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
                 result.completeMs = now;
             break;
         }
-        if (!waitSome(line, now, light.wakeBy(deadline.at))) {
-            result.lineFailed = true;
+        if (!w.waitSome(now, deadline.at, result))
             break;
-        }
     }
     return result;
 }
@@ -248,6 +328,8 @@ bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
 void lessonsOf(std::vector<ReplyScanner::Settled>& settled, std::vector<LateReply>& lessons, bool atLeast)
 {
     for (ReplyScanner::Settled& s : settled) {
+        // A copy of it may come as well.
+        gRecent.taken(s.frame, s.request, s.arrivedMs * 1000);
         if (s.exception)
             continue;
         LateReply r{s.newest ? *s.newest : s.request, s.arrivedMs};
@@ -264,8 +346,10 @@ void lessonsOf(std::vector<ReplyScanner::Settled>& settled, std::vector<LateRepl
 // clearly sooner than the address ever answered (by a tenth, for the jitter of a port), the
 // earlier try's reply, late (a lesson). An answer later than the plain time-out keeps a learned
 // factor in use.
+// QuickestBefore receives the address's quickest answer to a request of its length before this
+// one, when this one was in step.
 void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inStep, qint64 answeredMs,
-                std::vector<LateReply>& lessons)
+                std::vector<LateReply>& lessons, qint64& quickestBefore)
 {
     if (scanner.answerIsException())
         return;
@@ -275,7 +359,7 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
     if (answeredMs - copy.sentMs > base)
         gOwed.renewFactor(address, answeredMs);
     if (inStep) {
-        gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
+        quickestBefore = gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
         return;
     }
     if (copy.seq >= request.seq)
@@ -283,29 +367,6 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
     const qint64 quickest = gOwed.quickestAnswer(address, request.replyLength);
     if (quickest >= 0 && 10 * (answeredMs - request.sentMs) < 9 * quickest)
         lessons.push_back({copy, answeredMs});
-}
-
-// Judged by the plain Modbus rules for a reply when nothing was owed on the line and one reply
-// came (or the same reply twice); otherwise the answer found, or else what came that was nobody's
-// reply. Judged receives the bytes judged.
-ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const QByteArray& data, bool inStep,
-                   QByteArray& judged)
-{
-    const int address = request.address();
-    const int function = request.function();
-    judged = scanner.all();
-    if (!inStep || (scanner.answered() && onlyCopiesOf(judged, scanner.answer())))
-        judged = scanner.answered() ? scanner.answer() : scanner.rest();
-    // An answer was taken as a whole frame with a good CRC.
-    const bool crcChecked = scanner.answered() && judged.size() == scanner.answer().size();
-    const ReplyVerdict verdict =
-        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data, crcChecked);
-    // Whatever it looks like, a frame that only another request can have sent is no answer.
-    if (verdict.status == stsOK && !scanner.answered()) {
-        judged.clear();
-        return ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
-    }
-    return verdict;
 }
 
 QString adviceText(const LateSeen& late)
@@ -324,25 +385,31 @@ QString adviceText(const LateSeen& late)
     return text;
 }
 
-// Shows the advice owed (AdviceLater) when it can be: no operation runs and the failure's box is
-// closed. Never from inside the line's reading: FromReader only queues it for the event loop
-// (without one, the end of the operation or of the failure's box shows it).
+// Shows the advice owed (AdviceLater) when it can be: no operation runs and no failure's box is
+// open; one box at a time, the oldest first. Never from inside the line's reading: FromReader only
+// queues it for the event loop (without one, the end of the operation or of the failure's box
+// shows it).
+void scheduleAdviceLater(bool fromReader);
+
 void showAdviceLater()
 {
-    AdviceLater& a = gAdviceLater;
-    if (!a.armed || !a.late || a.held || gBusy.gbModbusOpActive)
+    if (gAdviceHeld || gBusy.gbModbusOpActive || platform::LineWaits())
         return;
-    const QString text = adviceText(*a.late);
-    const QString title = a.title;
-    a = AdviceLater{};
+    const auto ready = std::find_if(gAdviceLater.begin(), gAdviceLater.end(), [](const AdviceLater& a) { return a.late.has_value(); });
+    if (ready == gAdviceLater.end())
+        return;
+    const QString text = adviceText(*ready->late);
+    const QString title = ready->title;
+    gAdviceLater.erase(ready);
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + title, platform::Answer::OK);
+    scheduleAdviceLater(false);
 }
 
 void scheduleAdviceLater(bool fromReader)
 {
-    AdviceLater& a = gAdviceLater;
-    if (!a.armed || !a.late || a.held || a.queued)
+    const bool any = std::any_of(gAdviceLater.begin(), gAdviceLater.end(), [](const AdviceLater& a) { return a.late.has_value(); });
+    if (!any || gAdviceHeld || gAdviceQueued)
         return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
@@ -350,25 +417,27 @@ void scheduleAdviceLater(bool fromReader)
             showAdviceLater();
         return;
     }
-    a.queued = true;
+    gAdviceQueued = true;
     QMetaObject::invokeMethod(
         app,
         [] {
-            gAdviceLater.queued = false;
+            gAdviceQueued = false;
             showAdviceLater();
         },
         Qt::QueuedConnection);
 }
 
-// A late reply was learned: told later when it answers a request of the operation whose failure
+// A late reply was learned: told later when it answers a request of an operation whose failure
 // asked for it.
 void noteLateForAdvice(const LateSeen& late)
 {
-    AdviceLater& a = gAdviceLater;
-    if (!a.armed || late.op != a.op || (a.names && !a.names(late.address)))
+    for (AdviceLater& a : gAdviceLater) {
+        if (late.op != a.op || (a.names && !a.names(late.address)))
+            continue;
+        a.late = late;
+        scheduleAdviceLater(true);
         return;
-    a.late = late;
-    scheduleAdviceLater(true);
+    }
 }
 
 // What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
@@ -430,23 +499,30 @@ void logDropped(const QByteArray& stray)
 // and logged; what may still become one is kept for the next look.
 void takeWaitingReplies(platform::SerialLine& line, bool seenNow = false)
 {
-    if (!gOwed.anyOwed() || !line.isOpen() || (line.bytesAvailable() <= 0 && gIdleHeld.isEmpty())) {
+    // While nothing is owed, the bytes that come are looked at only as they come: for copies of
+    // replies taken, which show a line that repeats them.
+    const bool look = gOwed.anyOwed() || (seenNow && !gRecent.empty());
+    if (!look || !line.isOpen() || (line.bytesAvailable() <= 0 && gIdleHeld.isEmpty())) {
         if (!gIdleHeld.isEmpty())
             gIdleHeld.clear();
         return;
     }
-    const qint64 now = seenNow ? platform::clock().ms() : gLastReadMs;
-    ReplyScanner scanner(gOwed, OwedReply{}, !seenNow);
+    // When they came: as the line saw them come, else as they are read now (its idle reader),
+    // else (found waiting before a request) after the last exchange stopped reading, at least.
+    const qint64 arrivedUs = line.arrivedUs();
+    const qint64 now = arrivedUs >= 0 ? arrivedUs / 1000 : seenNow ? platform::clock().ms() : gLastReadMs;
+    ReplyScanner scanner(gOwed, OwedReply{}, !seenNow && arrivedUs < 0);
     const QByteArray bytes = gIdleHeld + line.readAll();
     scanner.feed(bytes, now);
     gIdleHeld = seenNow ? scanner.held() : QByteArray();
     logDropped(seenNow ? scanner.stray() : scanner.rest());
+    gRecent.copiesIn(seenNow ? scanner.stray() : scanner.rest(), platform::clock().us());
     std::vector<ReplyScanner::Settled> settled = scanner.takeSettled();
     std::vector<LateReply> lessons;
-    lessonsOf(settled, lessons, !seenNow);
+    lessonsOf(settled, lessons, !seenNow && arrivedUs < 0);
     learnFromLateReplies(lessons);
     if (seenNow)
-        gLastReadMs = now;
+        gLastReadMs = platform::clock().ms();
 }
 
 // The line's idle reader: owed replies are read as they come between exchanges.
@@ -541,9 +617,13 @@ QString HexDump(const QByteArray& bytes)
 
 OwedReplies& LineAccount() { return gOwed; }
 
+RecentReplies& RecentLineReplies() { return gRecent; }
+
 void ForgetOwedReplies()
 {
     gOwed.clear();
+    gRecent.clear();
+    gCancelledOp = 0;
     gToldTooLate.fill(false);
     gLastExchange = {};
     gLastQuery = {};
@@ -553,11 +633,19 @@ void ForgetOwedReplies()
     gLastReadMs = 0;
     gLateSeen.clear();
     gOperationFirstQuery = 0;
-    gAdviceLater = {};
+    gAdviceLater.clear();
+    gAdviceHeld = false;
     gIdleHeld.clear();
 }
 
-void TakeWaitingReplies() { takeWaitingReplies(platform::serial()); }
+void TakeWaitingReplies()
+{
+    platform::SerialLine& line = platform::serial();
+    // What the system holds for the port is read in too (with the time it came).
+    if (gOwed.anyOwed() && !gInTransaction && line.isOpen() && line.bytesWaiting() > line.bytesAvailable())
+        line.waitForReadyRead(0);
+    takeWaitingReplies(line);
+}
 
 void OperationBegins()
 {
@@ -574,16 +662,18 @@ void OperationEnded()
 
 void TellLateReplyLater(const QString& title, std::function<bool(int)> names)
 {
-    gAdviceLater = AdviceLater{};
-    gAdviceLater.armed = true;
-    gAdviceLater.op = gOperation;
-    gAdviceLater.title = title;
-    gAdviceLater.names = std::move(names);
+    // The operation's own advice replaces what it asked before; an earlier operation's stays.
+    std::erase_if(gAdviceLater, [](const AdviceLater& a) { return a.op == gOperation; });
+    if (gAdviceLater.size() >= kAdviceKept) {
+        const auto unfilled = std::find_if(gAdviceLater.begin(), gAdviceLater.end(), [](const AdviceLater& a) { return !a.late; });
+        gAdviceLater.erase(unfilled != gAdviceLater.end() ? unfilled : gAdviceLater.begin());
+    }
+    gAdviceLater.push_back(AdviceLater{gOperation, title, std::move(names), std::nullopt});
 }
 
 void HoldLateReplyAdvice(bool hold)
 {
-    gAdviceLater.held = hold;
+    gAdviceHeld = hold;
     if (!hold)
         scheduleAdviceLater(false);
 }
@@ -610,8 +700,9 @@ void NoteQuery(QueryReply query)
     // An instrument that answered late and is reached now needs no advice any more.
     else {
         forgetLateSeen(query.address);
-        if (gAdviceLater.late && gAdviceLater.late->address == query.address)
-            gAdviceLater.late.reset();
+        for (AdviceLater& a : gAdviceLater)
+            if (a.late && a.late->address == query.address)
+                a.late.reset();
     }
     gLastQuery = std::move(query);
 }
@@ -732,32 +823,45 @@ struct Heard {
     WaitResult waited;
     bool inStep = true;      // the address owed nothing before the request
     bool lineInStep = true;  // nor did any other that may still answer: the plain exchange
+    bool read = false;       // what had come was read as the wait ended
+    qint64 quickestBeforeMs = -1;  // the address's quickest answer of this length before (-1: none)
     std::vector<ReplyScanner::Settled> settled;
 };
 
-// Waits for the reply to Request without letting window events run: by the plain Modbus rules
-// when nothing is owed on the line; frame by frame when the address still owes replies to earlier
-// requests, or another address owes one that may still come (asked within the time a line can
-// hold a reply back) and would otherwise be counted as this request's bytes, or bytes came before
-// the request could have been carried to its slave (they are not its reply).
+// Waits for the reply to Request, letting the window's events run in turns (LineWait): by the
+// plain Modbus rules when nothing is owed on the line; frame by frame when the address still owes
+// replies to earlier requests, or another address owes one that may still come (asked within the
+// time a line can hold a reply back) and would otherwise be counted as this request's bytes, or
+// bytes came before the request could have been carried to its slave (they are not its reply).
 Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, bool inStep, bool lineInStep,
-                 qint64 earlyUntil)
+                 ReplyBound& bound)
 {
     Heard h;
     h.inStep = inStep;
     h.lineInStep = lineInStep;
     const qint64 start = request.sentMs;
     const int expected = request.replyLength + 4;
-    TransmitLight light{x.main, start + kLightOffMs};
+    LineWait w(x.line, x.clock, x.main, start);
     if (h.lineInStep) {
-        h.waited = waitForReply(x.line, x.clock, light, expected, request.timeoutMs, start, earlyUntil);
-        if (!h.waited.early)
-            return h;
+        h.waited = waitForReply(w, bound, expected, request.timeoutMs, start);
+        if (!h.waited.early) {
+            if (h.waited.completeMs < 0)
+                return h;
+            // As many bytes as a reply has came: its reply, unless they are nothing but copies
+            // of replies taken lately (a repeater's), after which the reply may still come.
+            scanner.feed(x.line.readAll(), h.waited.completeMs);
+            h.read = true;
+            if (scanner.answered() || scanner.stray().isEmpty() ||
+                !gRecent.onlyCopies(scanner.stray(), {}, x.clock.us(), true))
+                return h;
+        }
         h.lineInStep = false;
-        scanner.feedEarly(x.line.readAll(), x.clock.ms());
+        if (h.waited.early)
+            scanner.feed(x.line.readAll(), x.clock.ms(), h.waited.earlyBytes);
     }
     const qint64 lastBytes = h.waited.lastBytesMs;
-    h.waited = waitInTurn(x.line, x.clock, light, scanner, expected, request.timeoutMs, start, earlyUntil, h.settled);
+    h.read = false;
+    h.waited = waitInTurn(w, bound, scanner, expected, request.timeoutMs, start, h.settled);
     if (h.waited.lastBytesMs < 0)
         h.waited.lastBytesMs = lastBytes;
     h.waited.early = h.waited.early || lastBytes >= 0;
@@ -794,7 +898,8 @@ void noteExchangeReply(const ReplyScanner& scanner, const OwedReply& request, co
 void takeInWhatCame(Exchange& x, ReplyScanner& scanner, const OwedReply& request, Heard& h, qint64 entry)
 {
     const qint64 readMs = x.clock.ms();
-    scanner.feed(x.line.readAll(), readMs);
+    if (!h.read)
+        scanner.feed(x.line.readAll(), readMs);
     gLastReadMs = readMs;
     for (ReplyScanner::Settled& s : scanner.takeSettled())
         h.settled.push_back(std::move(s));
@@ -810,20 +915,38 @@ void takeInWhatCame(Exchange& x, ReplyScanner& scanner, const OwedReply& request
         if (h.waited.early)
             logDropped(scanner.stray());
     }
+    // What came before the answer and nobody's reply: copies of replies taken show a line that
+    // repeats them.
+    if (!scanner.stray().isEmpty())
+        gRecent.copiesIn(scanner.strayBeforeAnswer(), x.clock.us());
     std::vector<LateReply> lessons;
     lessonsOf(h.settled, lessons, false);
     if (scanner.answered())
-        noteAnswer(scanner, request, h.inStep, h.waited.completeMs >= 0 ? h.waited.completeMs : readMs, lessons);
+        noteAnswer(scanner, request, h.inStep, h.waited.completeMs >= 0 ? h.waited.completeMs : readMs, lessons,
+                   h.quickestBeforeMs);
     if (!lessons.empty())
         learnFromLateReplies(lessons);
 }
 
 // A request sent and its reply heard (the transaction without its checks and judgement).
 struct Exchanged {
-    StatusCode status = stsOK;  // stsOK, or the port's failure
+    StatusCode status = stsOK;  // stsOK, the port's failure, or stsUserAbort (cancelled)
     OwedReply request;
     std::optional<ReplyScanner> scanner;
     Heard heard;
+    // The answer heard after the scanner's proved a copy of an earlier reply (AskAgainIfCopy);
+    // CopyOnly: only copies came, however often it was asked.
+    std::optional<QByteArray> heardAfter;
+    bool copyOnly = false;
+    // When the answer in hand came, in the clock's microseconds.
+    qint64 answerUs() const { return (heard.waited.completeMs >= 0 ? heard.waited.completeMs : request.sentMs) * 1000; }
+
+    const QByteArray* answer() const
+    {
+        if (heardAfter)
+            return &*heardAfter;
+        return scanner && scanner->answered() && !copyOnly ? &scanner->answer() : nullptr;
+    }
 };
 
 Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray& data, int replyLength,
@@ -836,10 +959,13 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
     const QByteArray frame = RequestFrame(address, functionCode, data);
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
-    // A reply cannot begin before the request was carried: until then what comes is not its reply
-    // (on a line that carries the bytes before write() returns, what already waits after it).
-    const qint64 carryUs = x.line.carryUs(frame.size());
-    const qint64 writtenMs = carryUs > 0 ? x.clock.ms() : 0;
+    // A reply cannot begin before the request was carried: until then what comes is not its reply,
+    // nor what already waits (in the port or the system) as it goes out.
+    ReplyBound bound{x.line, 0, x.line.bytesWaiting()};
+    if (const qint64 carryUs = x.line.carryUs(frame.size()); carryUs > 0)
+        bound.carriedUs = x.clock.us() + carryUs;
+    else
+        bound.perKiloByteUs = 0;  // a line of no known pace
     if (!x.line.write(frame)) {
         e.status = x.portFailure();
         return e;
@@ -854,20 +980,296 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
     sent.op = gOperation;
     e.request = gOwed.sent(sent);
     e.scanner.emplace(gOwed, e.request);
-    e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, carryUs > 0 ? writtenMs + carryUs / 1000 : start);
+    e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, bound);
     if (e.heard.waited.lineFailed) {
         x.main.LED(0, 1, Colors::ButtonFace);
         e.status = x.portFailure();
+    } else if (e.heard.waited.cancelled) {
+        x.main.LED(0, 1, Colors::ButtonFace);
+        Utils::LogErrorLine(QStringLiteral("  cancelled while waiting for the reply"));
+        e.status = stsUserAbort;
     }
     return e;
 }
+
+// What the line brought while it went quiet after an answer that may be a copy: frames of the
+// request's form that nobody owes.
+struct Quiet {
+    std::optional<QByteArray> own;  // one that is no copy of a reply taken lately: its own reply
+    int same = 0;                   // frames with the answer's bytes
+    int copies = 0;                 // other frames with the bytes of replies taken lately
+    bool ended = false;             // the port failed or the operation was cancelled
+};
+
+// Hears the line until no byte has come for a while (longer than the longest gap between a reply
+// and its copy seen lately, and at least kQuietFloorUs), at most the request's time-out; or, when
+// UntilMs is given, until then. Frames owed to earlier requests settle them; of the others, one of
+// Request's form that is no copy of a reply taken lately is Request's own reply (the answer in
+// hand was a copy that came first); the frames with the answer's bytes are counted. Heard: the
+// stray bytes read after the answer.
+Quiet listenUntilQuiet(Exchange& x, const OwedReply& request, const QByteArray& answer, const QByteArray& heard,
+                       qint64 untilMs = -1)
+{
+    constexpr qint64 kQuietFloorUs = 2000;
+    Quiet q;
+    const qint64 startUs = x.clock.us();
+    const qint64 quietUs = untilMs >= 0 ? std::numeric_limits<qint64>::max() / 4
+                                        : std::min<qint64>(std::max({kQuietFloorUs, 4 * x.line.carryUs(1),
+                                                                     3 * gRecent.longestGapUs(startUs) / 2}),
+                                                           qint64(request.timeoutMs) * 1000);
+    const qint64 endMs = untilMs >= 0 ? untilMs : x.clock.ms() + request.timeoutMs;
+    LineWait w(x.line, x.clock, x.main, x.clock.ms());
+    w.light.done = true;
+    ReplyScanner owedOnes(gOwed, OwedReply{});
+    QByteArray candidates = heard;  // nobody's bytes, in the order they came
+    qsizetype strayTaken = 0;       // of the scanner's stray bytes, those moved into Candidates
+    qsizetype at = 0;
+    qint64 lastUs = startUs;
+    std::vector<ReplyScanner::Settled> settled;
+    for (;;) {
+        while (at < candidates.size() && !q.own) {
+            const int match = MatchReply(candidates, at, request);
+            if (match < 0)
+                break;  // the rest of a frame is still coming
+            if (match == 0) {
+                ++at;
+                continue;
+            }
+            const QByteArray frame = candidates.mid(at, match == 1 ? request.replyLength + 4 : 5);
+            at += frame.size();
+            if (frame == answer)
+                ++q.same;
+            else if (gRecent.kept(frame, x.clock.us()))
+                ++q.copies;
+            else
+                q.own = frame;
+        }
+        const qint64 nowMs = x.clock.ms();
+        const qint64 nowUs = x.clock.us();
+        if (q.own || nowUs - lastUs >= quietUs || nowMs >= endMs)
+            break;
+        WaitResult result;
+        if (!w.waitSome(nowMs, std::min(endMs, (lastUs + quietUs + 999) / 1000), result)) {
+            q.ended = true;
+            break;
+        }
+        if (x.line.bytesAvailable() > 0) {
+            lastUs = x.clock.us();
+            owedOnes.feed(x.line.readAll(), lastUs / 1000);
+            for (ReplyScanner::Settled& s : owedOnes.takeSettled())
+                settled.push_back(std::move(s));
+            candidates += owedOnes.stray().mid(strayTaken);
+            strayTaken = owedOnes.stray().size();
+        }
+    }
+    logDropped(candidates);
+    // The frames with the answer's bytes are counted above, not as copies of earlier replies: they
+    // may be the answer's own.
+    QByteArray others = candidates;
+    for (qsizetype i = others.indexOf(answer); i >= 0; i = others.indexOf(answer, i))
+        others.remove(i, answer.size());
+    gRecent.copiesIn(others, x.clock.us());
+    std::vector<LateReply> lessons;
+    lessonsOf(settled, lessons, false);
+    if (!lessons.empty())
+        learnFromLateReplies(lessons);
+    return q;
+}
+
+
+// On a line not seen repeating its replies, an answer with the bytes of another request's reply
+// taken lately is most likely its own (two requests may well have equal replies: two erased flash
+// blocks), but may be the line's first copy, come before the request's own reply. The line is
+// heard until that reply would have come: as long again as the answer took, or twice as long as
+// the address ever took to answer, whichever is longer, and 2 ms more. A frame of the
+// request's form that is no copy, come meanwhile, is its own reply; any other of its form shows a
+// line that repeats its replies (a slave answers a request once): true, and the answer is held as
+// on such a line. Nothing is asked again here.
+bool hearOwnReplyAfter(Exchange& x, Exchanged& e, const QByteArray& answer)
+{
+    const OwedReply& r = e.request;
+    const qint64 tookMs = e.answerUs() / 1000 - r.sentMs;
+    const qint64 ownByMs = 2 * std::max(tookMs, e.heard.quickestBeforeMs) + 2;
+    const Quiet q = listenUntilQuiet(x, r, answer, e.scanner->strayAfterAnswer(), r.sentMs + ownByMs);
+    if (q.ended) {
+        e.status = OperationCancelled() ? stsUserAbort : x.portFailure();
+        return false;
+    }
+    if (!q.own && q.same == 0 && q.copies == 0)
+        return false;
+    // The answer in hand was a copy, or another frame of its form is one: the line repeats.
+    gRecent.copiesIn(answer, x.clock.us());
+    if (q.own)
+        e.heardAfter = q.own;
+    return !q.own;
+}
+
+// An answer whose bytes are those of a reply taken lately for another request may be that reply
+// again, a repeater's copy that came before the request's own reply. Its own reply, when it comes
+// after the copy, is told by its bytes: the line is heard until it is quiet. Otherwise, on a line
+// seen repeating its replies, a read is asked again once the line is quiet, and its answer taken
+// when the same comes back (two requests may well have equal replies: two erased flash blocks) or
+// when it is no copy; a write is sent again only when no echo came behind it while the line went
+// quiet (an echo names only the registers written: it cannot be told by its bytes). After
+// kAskedAgain such tries without an answer that is more than a copy, the request has none. On any
+// other line see hearOwnReplyAfter.
+void askAgainIfCopy(Exchange& x, Exchanged& e, int address, int functionCode, const QByteArray& data,
+                    int replyLength, qint32 timeoutMs, double factor, qint64 entry)
+{
+    constexpr int kAskedAgain = 3;
+    std::optional<QByteArray> askedFor;  // the answer the request was asked again for
+    for (int asked = 0;; ++asked) {
+        const QByteArray* answer = e.answer();
+        if (!answer || (askedFor && *answer == *askedFor))
+            return;
+        if (!gRecent.mayHold(*answer) || gRecent.ownNewest(*answer, e.request))
+            return;
+        const qint64 nowUs = e.answerUs();
+        const RecentReplies::Taken* earlier = gRecent.earlierOf(*answer, e.request, nowUs);
+        if (!earlier)
+            return;
+        // A write, and a request asked again after a change (whose reply may well be as before),
+        // are held for copies only on a line seen repeating its replies.
+        const bool write = !e.request.plainRead();
+        if (!gRecent.repeats(nowUs) && (write || earlier->frame == e.request.frame || !hearOwnReplyAfter(x, e, *answer)))
+            return;
+        const QByteArray copy = *answer;
+        if (gLogging.gbLogToWindow)
+            Utils::LogToWindow(Colors::LogDarkGreen,
+                               QStringLiteral("  the reply is an earlier request's of %1 ms ago: the line is heard "
+                                              "until it is quiet")
+                                   .arg((nowUs - earlier->atUs) / 1000));
+        const Quiet q = listenUntilQuiet(x, e.request, copy, e.scanner->strayAfterAnswer());
+        if (q.own) {
+            // The answer in hand was a copy: the line repeats its replies.
+            gRecent.copiesIn(copy, x.clock.us());
+            e.heardAfter = q.own;
+            return;
+        }
+        if (write && q.same > 0)
+            return;  // its own echo is among them (or it is its own)
+        if (q.ended) {
+            e.status = OperationCancelled() ? stsUserAbort : x.portFailure();
+            return;
+        }
+        if (asked == kAskedAgain) {
+            e.copyOnly = true;
+            return;
+        }
+        if (gLogging.gbLogToWindow)
+            Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  asked again"));
+        askedFor = copy;
+        x.stats.Packets += 1;
+        Exchanged again = exchange(x, address, functionCode, data, replyLength, timeoutMs, factor);
+        if (again.status == stsOK)
+            takeInWhatCame(x, *again.scanner, again.request, again.heard, entry);
+        e = std::move(again);
+        if (e.status != stsOK)
+            return;
+    }
+}
+
+// Judged by the plain Modbus rules for a reply when nothing was owed on the line and one reply
+// came (or the same reply again, or copies of replies taken lately behind it); otherwise the
+// answer found, or else what came that was nobody's reply. Judged receives the bytes judged.
+ReplyVerdict judge(Exchange& x, const Exchanged& e, const QByteArray& data, QByteArray& judged)
+{
+    const ReplyScanner& scanner = *e.scanner;
+    const OwedReply& request = e.request;
+    const int address = request.address();
+    const int function = request.function();
+    if (e.copyOnly) {
+        ReplyVerdict v;
+        v.status = stsCommFailure;
+        v.errorText = QStringLiteral("  only copies of earlier replies came, each time it was asked");
+        return v;
+    }
+    if (e.heardAfter) {
+        judged = *e.heardAfter;
+        return ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data, true);
+    }
+    judged = scanner.all();
+    const bool answered = scanner.answered();
+    // Around the answer, nothing but copies of it or of replies taken lately (a repeater's).
+    const auto onlyCopiesAround = [&] {
+        const qint64 nowUs = x.clock.us();
+        return gRecent.onlyCopies(scanner.strayBeforeAnswer(), scanner.answer(), nowUs, false) &&
+               gRecent.onlyCopies(scanner.strayAfterAnswer(), scanner.answer(), nowUs, true);
+    };
+    if (!e.heard.lineInStep || (answered && (onlyCopiesOf(judged, scanner.answer()) || onlyCopiesAround())))
+        judged = answered ? scanner.answer() : scanner.rest();
+    // An answer was taken as a whole frame with a good CRC.
+    const bool crcChecked = answered && judged.size() == scanner.answer().size();
+    const ReplyVerdict verdict =
+        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data, crcChecked);
+    // Whatever it looks like, a frame that only another request can have sent is no answer.
+    if (verdict.status == stsOK && !answered) {
+        judged.clear();
+        return ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
+    }
+    return verdict;
+}
+
+// Everything that came after the wait, and the request asked again if its answer may be a copy.
+void takeInAll(Exchange& x, Exchanged& e, int address, int functionCode, const QByteArray& data, int replyLength,
+               qint32 timeoutMs, double factor, qint64 entry)
+{
+    x.main.LED(0, 1, Colors::ButtonFace);
+    if (x.line.bytesAvailable() > 0 || !e.scanner->all().isEmpty())
+        x.main.LED(1, 2, kLightReceive);
+    takeInWhatCame(x, *e.scanner, e.request, e.heard, entry);
+    // In the common case the answer's bytes are no kept reply's, or its own last answer's (a poll).
+    const QByteArray* answer = e.answer();
+    if (answer && gRecent.mayHold(*answer) && !gRecent.ownNewest(*answer, e.request))
+        askAgainIfCopy(x, e, address, functionCode, data, replyLength, timeoutMs, factor, entry);
+}
+
+// Events run while a request waits for its reply: whatever they start that talks on the line is
+// refused, never sent in the middle of that wait; so is what a cancelled operation asks.
+std::optional<StatusCode> refusedNow()
+{
+    if (gInTransaction) {
+        Utils::LogErrorLine(QStringLiteral("  not sent: the line is waiting for another request's reply"));
+        return stsException;
+    }
+    if (OperationCancelled())
+        return stsUserAbort;
+    return std::nullopt;
+}
+
+// The answer taken (a refusal too) is kept, to know a copy of it when it comes again; copies
+// that came behind it show a line that repeats its replies.
+void rememberAnswer(Exchange& x, const Exchanged& e, const ReplyVerdict& verdict)
+{
+    const QByteArray* answer = e.answer();
+    if (!answer)
+        return;
+    const qint64 nowUs = e.heardAfter ? x.clock.us() : e.answerUs();
+    if (verdict.status == stsOK || gLastExchange.refusal) {
+        // A poll answered as before: the newest kept, renewed.
+        if (!gRecent.renewNewest(e.request, nowUs))
+            gRecent.taken(*answer, e.request, nowUs);
+    }
+    if (!e.heardAfter && e.scanner->strayAfterAnswerCount() > 0)
+        gRecent.copiesIn(e.scanner->strayAfterAnswer(), nowUs);
+}
 }  // namespace
+
+void CancelOperation()
+{
+    if (gBusy.gbModbusOpActive)
+        gCancelledOp = gOperation;
+}
+
+bool OperationCancelled() { return gCancelledOp != 0 && gCancelledOp == gOperation && gBusy.gbModbusOpActive; }
 
 // The model of the line this rests on (a slave answers in order, a reply names no request, a
 // reply not come is still owed) is written out in ModbusReply.h.
 StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
                        qint32 timeoutMs, double factor)
 {
+    if (const std::optional<StatusCode> refused = refusedNow())
+        return *refused;
     gLastExchange = {};
     if (address < 0 || address > 255) {
         // No slot to count in and nothing sensible to send.
@@ -886,23 +1288,20 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     x.line.setIdleReader(&readIdleInput);
     const ReadingTheLine reading;
     Exchanged e = exchange(x, address, functionCode, data, replyLength, timeoutMs, factor);
+    if (e.status == stsOK)
+        takeInAll(x, e, address, functionCode, data, replyLength, timeoutMs, factor, entry);
     if (e.status != stsOK)
         return e.status;
-    ReplyScanner& scanner = *e.scanner;
     // The reply's own time, also when more was read after it.
     const WaitResult& waited = e.heard.waited;
     gQuery.glLastReplyMs =
         static_cast<qint32>((waited.completeMs >= 0 ? waited.completeMs : x.clock.ms()) - e.request.sentMs);
-    x.main.LED(0, 1, Colors::ButtonFace);
-    if (x.line.bytesAvailable() > 0 || !scanner.all().isEmpty())
-        x.main.LED(1, 2, kLightReceive);
-    takeInWhatCame(x, scanner, e.request, e.heard, entry);
-
     QByteArray judged;
-    const ReplyVerdict verdict = judge(scanner, e.request, data, e.heard.lineInStep, judged);
+    const ReplyVerdict verdict = judge(x, e, data, judged);
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
-    noteExchangeReply(scanner, e.request, verdict, judged);
+    noteExchangeReply(*e.scanner, e.request, verdict, judged);
+    rememberAnswer(x, e, verdict);
     if (verdict.timeout)
         x.stats.Timeouts += 1;
     if (verdict.crcError)

@@ -117,6 +117,12 @@ void TellLateReplyLater(const QString& title, std::function<bool(int)> names = {
 // While the failure's own box is open (Hold), the advice it left owed waits for it to close.
 void HoldLateReplyAdvice(bool hold);
 
+// The user cancelled the operation under way (an upload's Cancel): the wait for a reply under
+// way ends at its next turn of events, and no try and no request of that operation goes out any
+// more (each gives stsUserAbort). A new operation starts uncancelled.
+void CancelOperation();
+bool OperationCancelled();
+
 // ---- A lost line ----
 
 // The port failed under a request (a resource or write error, a device that vanished; Reason is

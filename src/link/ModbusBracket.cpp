@@ -16,9 +16,16 @@ namespace {
 constexpr qint64 kIdleWaitSeconds = 6;
 }  // namespace
 
+namespace {
+// Operations begun while a request waits for its reply (by events that run meanwhile): they
+// neither wait for the operation under way nor end it.
+int gOpsInWait = 0;
+}  // namespace
+
 void WaitModbusIdle()
 {
-    if (!gBusy.gbModbusOpActive)
+    // The operation under way is waiting under this very call: it cannot end before it returns.
+    if (!gBusy.gbModbusOpActive || platform::LineWaits())
         return;
     platform::Clock& clock = platform::clock();
     // Six seconds later on the wall clock read in whole seconds, so between 5 and 6 seconds.
@@ -34,6 +41,10 @@ void WaitModbusIdle()
 
 void BeginModbusOp(const QString& name)
 {
+    if (platform::LineWaits()) {
+        ++gOpsInWait;
+        return;
+    }
     WaitModbusIdle();
     OperationBegins();
     gBusy.gbModbusOpActive = true;
@@ -43,6 +54,10 @@ void BeginModbusOp(const QString& name)
 
 void EndModbusOp()
 {
+    if (gOpsInWait > 0 && platform::LineWaits()) {
+        --gOpsInWait;
+        return;
+    }
     // The operation ends when its tries have ended: a late reply is read when it comes.
     OperationEnded();
     gBusy.gbModbusOpActive = false;
@@ -58,6 +73,11 @@ void EndModbusOp()
 
 void RequestReadings()
 {
+    // Asked for by a timer that ran while a request waits for its reply (a reading's own, as
+    // likely as not): the next tick asks again; taken at the end of the operation under way, it
+    // would ask for the next one the same way, without end.
+    if (platform::LineWaits())
+        return;
     if (gBusy.gbModbusOpActive) {
         gBusy.gbReadingsDeferred = true;
         return;

@@ -135,7 +135,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     StatusCode status = stsOK;
     bool woken = false;
     for (;;) {
-        if (allowAbort && userWantsAbort()) {
+        if ((allowAbort && userWantsAbort()) || OperationCancelled()) {
             outcome.status = stsUserAbort;
             NoteQuery(outcome);
             return stsUserAbort;
@@ -161,14 +161,16 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             NoteUnansweredTry();
 
         gQuery.giQueryTries = ++failedTries;
-        // A line lost under this try takes no more: no radio wake-up, no retries.
+        // A line lost under this try takes no more: no radio wake-up, no retries; nor does an
+        // operation the user cancelled.
         const bool lost = LineLosses() != losses;
-        if (failedTries == 1 && gRadioState.gbRadioWakeOnFailure && !lost) {
+        const bool cancelled = status == stsUserAbort || OperationCancelled();
+        if (failedTries == 1 && gRadioState.gbRadioWakeOnFailure && !lost && !cancelled) {
             SensorComm::RadioWakeup(address);
             woken = true;
         }
 
-        if (failedTries > retries || lost) {
+        if (failedTries > retries || lost || cancelled) {
             main.LED(2, 2, kLightFailed);
             break;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Modbus {
 
@@ -481,17 +482,19 @@ void OwedReplies::renewFactor(int address, qint64 nowMs)
 
 void OwedReplies::forgetFactors() { factor_.fill(1); }
 
-void OwedReplies::noteAnswerTime(int address, int replyLength, qint64 ms)
+qint64 OwedReplies::noteAnswerTime(int address, int replyLength, qint64 ms)
 {
     if (!validAddress(address))
-        return;
+        return -1;
     auto& seen = quickest_[static_cast<std::size_t>(address)];
     for (auto& [length, quickest] : seen)
         if (length == replyLength) {
+            const qint64 before = quickest;
             quickest = std::min(quickest, ms);
-            return;
+            return before;
         }
     seen.emplace_back(replyLength, ms);
+    return -1;
 }
 
 qint64 OwedReplies::quickestAnswer(int address, int replyLength) const
@@ -546,11 +549,11 @@ void OwedReplies::dropPendingFor(const OwedReply& request)
 // ---- ReplyScanner ----
 
 ReplyScanner::ReplyScanner(OwedReplies& owed, const OwedReply& request, bool arrivalNotSeen)
-    : owed_(owed), request_(request), arrivalNotSeen_(arrivalNotSeen)
+    : owed_(&owed), request_(request), arrivalNotSeen_(arrivalNotSeen)
 {
     // A request given as it was built rather than as sent: the newest owed copy of it is it.
     if (request_.seq == 0 && !request_.frame.isEmpty()) {
-        const auto& list = owed_.owed(request_.address());
+        const auto& list = owed_->owed(request_.address());
         if (!list.empty() && list.back().frame == request_.frame)
             request_ = list.back();
     }
@@ -560,7 +563,7 @@ std::vector<quint64> ReplyScanner::laterSenders(int address, std::size_t index, 
                                                 std::optional<OwedReply>* newest) const
 {
     std::vector<quint64> others;
-    const auto& list = owed_.owed(address);
+    const auto& list = owed_->owed(address);
     if (index + 1 >= list.size())
         return others;
     const OwedReply& credited = list[index];
@@ -577,7 +580,7 @@ std::vector<quint64> ReplyScanner::laterSenders(int address, std::size_t index, 
 
 bool ReplyScanner::exceptionAt(int address, std::size_t index, qint64 nowMs)
 {
-    const auto& list = owed_.owed(address);
+    const auto& list = owed_->owed(address);
     const OwedReply first = list[index];
     const std::vector<quint64> others = laterSenders(address, index, true, nullptr);
     const bool asked = !request_.frame.isEmpty();
@@ -593,19 +596,20 @@ bool ReplyScanner::exceptionAt(int address, std::size_t index, qint64 nowMs)
             answerIsException_ = true;
             answer_ = frame;
             answeredCopy_ = first;
+            strayAtAnswer_ = rest_.size();
         }
-        owed_.settle(address, index);
+        owed_->settle(address, index);
         return true;
     }
     if (others.empty()) {
         // Only that one request can have sent it: it is settled, and teaches nothing.
-        settled_.push_back({first, nowMs, true, std::nullopt});
-        owed_.settle(address, index);
+        settled_.push_back({first, nowMs, true, std::nullopt, frame});
+        owed_->settle(address, index);
         return true;
     }
     // Any of them may have sent it: only what was asked before all of them is settled, and the
     // frame is nobody's answer.
-    owed_.settleBefore(address, index);
+    owed_->settleBefore(address, index);
     rest_.append(frame);
     if (asked && request_.address() == address && request_.function() == first.function())
         unknownException_ = true;
@@ -614,8 +618,20 @@ bool ReplyScanner::exceptionAt(int address, std::size_t index, qint64 nowMs)
 
 bool ReplyScanner::feedEarly(const QByteArray& bytes, qint64 nowMs)
 {
-    early_ = all_.size() + bytes.size();
+    return feed(bytes, nowMs, all_.size() + bytes.size());
+}
+
+bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs, qsizetype earlyUpTo)
+{
+    early_ = std::max(early_, earlyUpTo);
     return feed(bytes, nowMs);
+}
+
+QByteArray ReplyScanner::strayAfterAnswer() const
+{
+    if (!answered_)
+        return {};
+    return rest_.mid(strayAtAnswer_) + all_.mid(pos_);
 }
 
 bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
@@ -629,16 +645,17 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
         // When every one of them was a copy of the request in hand with the same answer (a poll
         // asked again and again), it is the answer to that request.
         qsizetype droppedLength = 0;
-        const std::vector<OwedReply>& forms = owed_.dropped(address);
+        const std::vector<OwedReply>& forms = owed_->dropped(address);
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const int match = MatchReply(all_, pos_, forms[i]);
             if (match > 0) {
                 droppedLength = match == 1 ? forms[i].replyLength + 4 : kExceptionFrameBytes;
-                if (match == 1 && !answered_ && !request_.frame.isEmpty() && owed_.droppedCopiesOnly(address, i) &&
+                if (match == 1 && !answered_ && !request_.frame.isEmpty() && owed_->droppedCopiesOnly(address, i) &&
                     SameAnswer(forms[i], request_)) {
                     answered_ = true;
                     answer_ = all_.mid(pos_, droppedLength);
                     answeredCopy_ = forms[i];
+                    strayAtAnswer_ = rest_.size();
                 } else if (match == 2) {
                     rest_.append(all_.mid(pos_, droppedLength));
                     if (request_.address() == address && request_.function() == forms[i].function())
@@ -652,7 +669,7 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
             pos_ += droppedLength;
             continue;
         }
-        const auto& list = owed_.owed(address);
+        const auto& list = owed_->owed(address);
         std::size_t found = list.size();
         int match = 0;
         // A frame that began before the request in hand was carried is not its reply.
@@ -687,13 +704,14 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
                 answerIsException_ = false;
                 answer_ = pos_ == 0 && length == all_.size() ? all_ : all_.mid(pos_, length);
                 answeredCopy_ = owed;
+                strayAtAnswer_ = rest_.size();
             } else if (!mine) {
-                settled_.push_back({owed, nowMs, false, newest});
+                settled_.push_back({owed, nowMs, false, newest, all_.mid(pos_, length)});
             }
-            owed_.credit(address, owed.seq);
+            owed_->credit(address, owed.seq);
             if (!others.empty())
-                owed_.awaitOthers(owed, nowMs, std::move(others), arrivalNotSeen_);
-            owed_.settle(address, found);
+                owed_->awaitOthers(owed, nowMs, std::move(others), arrivalNotSeen_);
+            owed_->settle(address, found);
             pos_ += length;
             continue;
         }
@@ -713,6 +731,202 @@ std::vector<ReplyScanner::Settled> ReplyScanner::takeSettled()
 }
 
 QByteArray ReplyScanner::rest() const { return pos_ == all_.size() ? rest_ : rest_ + all_.mid(pos_); }
+
+// ---- RecentReplies ----
+
+
+qint64 RecentReplies::windowUs(qint64 nowUs) const
+{
+    // A copy may come at any time, however short the gaps seen so far; longer ones are watched
+    // for longer.
+    return std::max(WindowFloorUs, 2 * longestGapUs(nowUs) + GapMarginUs);
+}
+
+void RecentReplies::count(const QByteArray& reply, int step)
+{
+    std::uint16_t& c = byCrc_[keyOf(reply)];
+    c = static_cast<std::uint16_t>(c + step);
+    const auto length = static_cast<std::size_t>(std::min<qsizetype>(reply.size(), kMaxFrame));
+    const bool was = byLength_[length] > 0;
+    byLength_[length] = static_cast<std::uint16_t>(byLength_[length] + step);
+    if (was != (byLength_[length] > 0)) {
+        lengths_.clear();
+        for (std::size_t n = 0; n < byLength_.size(); ++n)
+            if (byLength_[n] > 0)
+                lengths_.push_back(static_cast<qsizetype>(n));
+    }
+}
+
+void RecentReplies::popOldest()
+{
+    Taken& oldest = kept_.at(0);
+    count(oldest.reply, -1);
+    oldest = Taken{};
+    kept_.head = (kept_.head + 1) % kept_.cells.size();
+    --kept_.count;
+}
+
+void RecentReplies::expire(qint64 nowUs)
+{
+    if (kept_.count == 0 || nowUs - kept_.cells[kept_.head].atUs <= WindowFloorUs)
+        return;
+    const qint64 window = windowUs(nowUs);
+    while (kept_.count > 0 && nowUs - kept_.at(0).atUs > window)
+        popOldest();
+}
+
+void RecentReplies::taken(const QByteArray& reply, const OwedReply& request, qint64 atUs)
+{
+    if (reply.size() < 4 || reply.size() > kMaxFrame)
+        return;
+    if (kept_.cells.empty())
+        kept_.cells.resize(MaxKept);
+    // Kept in the order of time (a late reply may be read after a later one was taken).
+    if (kept_.count > 0) {
+        Taken& last = kept_.newest();
+        atUs = std::max(atUs, last.atUs);
+        // The same request answered the same again (a poll): one entry, the newest answer.
+        if (sameBytes(last.frame, request.frame) && sameBytes(last.reply, reply)) {
+            last.seq = request.seq;
+            last.atUs = atUs;
+            return;
+        }
+    }
+    expire(atUs);
+    if (kept_.count == kept_.cells.size())
+        popOldest();
+    sameAsNewest_ = 0;
+    ++kept_.count;
+    kept_.newest() = Taken{reply, request.frame, request.seq, atUs, keyOf(reply)};
+    count(reply, 1);
+}
+
+const RecentReplies::Taken* RecentReplies::earlierOf(const QByteArray& reply, const OwedReply& request, qint64 nowUs)
+{
+    if (!mayHold(reply) || ownNewest(reply, request))
+        return nullptr;
+    expire(nowUs);
+    // Equal to the request's own earlier answer (nothing that may change it asked since): the
+    // same answer, whichever of them it is a copy of. Else another request's reply first, then
+    // the same request's from before a change.
+    const Taken* other = nullptr;
+    const Taken* before = nullptr;
+    for (std::size_t i = 0; i < kept_.count; ++i) {
+        const Taken& t = kept_.newest(i);
+        if (!sameBytes(t.reply, reply))
+            continue;
+        const bool sameFrame = sameBytes(t.frame, request.frame);
+        // SameAnswer: the same request asked again with nothing between that may change its answer.
+        if (sameFrame && request.changeBefore <= t.seq) {
+            if (i == 0)
+                sameAsNewest_ = request.seq;
+            return nullptr;
+        }
+        const Taken*& found = sameFrame ? before : other;
+        if (!found)
+            found = &t;
+    }
+    return other ? other : before;
+}
+
+RecentReplies::Taken* RecentReplies::keptAt(const QByteArray& bytes, qsizetype at)
+{
+    for (const qsizetype n : lengths_) {
+        if (n < 4 || at + n > bytes.size())
+            continue;
+        const QByteArrayView frame = QByteArrayView(bytes).sliced(at, n);
+        if (byCrc_[static_cast<std::uint16_t>(byteAt(bytes, at + n - 2) | byteAt(bytes, at + n - 1) << 8)] == 0)
+            continue;
+        for (std::size_t i = 0; i < kept_.count; ++i)
+            if (QByteArrayView(kept_.newest(i).reply) == frame)
+                return &kept_.newest(i);
+    }
+    return nullptr;
+}
+
+bool RecentReplies::kept(const QByteArray& reply, qint64 nowUs)
+{
+    if (reply.size() < 4 || byCrc_[keyOf(reply)] == 0)
+        return false;
+    expire(nowUs);
+    return keptAt(reply, 0) != nullptr;
+}
+
+void RecentReplies::copySeen(const Taken& t, qint64 nowUs)
+{
+    const qint64 gap = nowUs - t.atUs;
+    if (!repeats(nowUs) || gap >= longestGapUs_ || nowUs - longestGapSeenUs_ > GapKeptUs) {
+        longestGapUs_ = gap;
+        longestGapSeenUs_ = nowUs;
+    }
+    lastCopyUs_ = nowUs;
+}
+
+int RecentReplies::copiesIn(const QByteArray& bytes, qint64 nowUs)
+{
+    if (bytes.size() < 4 || kept_.count == 0)
+        return 0;
+    expire(nowUs);
+    int found = 0;
+    for (qsizetype at = 0; at + 4 <= bytes.size();) {
+        Taken* copy = keptAt(bytes, at);
+        if (!copy) {
+            ++at;
+            continue;
+        }
+        copySeen(*copy, nowUs);
+        ++found;
+        at += copy->reply.size();
+    }
+    return found;
+}
+
+bool RecentReplies::onlyCopies(const QByteArray& bytes, const QByteArray& answer, qint64 nowUs, bool lastCut)
+{
+    expire(nowUs);
+    // The last frame may still be coming: its first bytes alone are there.
+    const auto cutShort = [&bytes](qsizetype at, const QByteArray& frame) {
+        const qsizetype n = bytes.size() - at;
+        return n < frame.size() && QByteArrayView(bytes).sliced(at) == QByteArrayView(frame).first(n);
+    };
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (!answer.isEmpty() && at + answer.size() <= bytes.size() &&
+            QByteArrayView(bytes).sliced(at, answer.size()) == QByteArrayView(answer)) {
+            at += answer.size();
+            continue;
+        }
+        if (const Taken* copy = keptAt(bytes, at)) {
+            at += copy->reply.size();
+            continue;
+        }
+        if (!lastCut)
+            return false;
+        if (cutShort(at, answer))
+            return true;
+        for (std::size_t i = 0; i < kept_.count; ++i)
+            if (cutShort(at, kept_.newest(i).reply))
+                return true;
+        return false;
+    }
+    return true;
+}
+
+bool RecentReplies::repeats(qint64 nowUs) const { return lastCopyUs_ >= 0 && nowUs - lastCopyUs_ <= GapKeptUs; }
+
+qint64 RecentReplies::longestGapUs(qint64 nowUs) const
+{
+    return repeats(nowUs) ? longestGapUs_ : 0;
+}
+
+void RecentReplies::clear()
+{
+    while (kept_.count > 0)
+        popOldest();
+    sameAsNewest_ = 0;
+    lastCopyUs_ = -1;
+    longestGapUs_ = 0;
+    longestGapSeenUs_ = 0;
+}
 
 namespace LateReplyFactor {
 double Learned(qint64 replyMs, double baseTimeoutMs)

@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -173,7 +174,8 @@ public:
     void forgetFactors();
     // The quickest answer of Address to a request of ReplyLength seen in step (-1: none yet): a
     // reply to a retry that comes sooner than that is the earlier try's, late.
-    void noteAnswerTime(int address, int replyLength, qint64 ms);
+    // Returns the quickest answer before this one (-1: none).
+    qint64 noteAnswerTime(int address, int replyLength, qint64 ms);
     qint64 quickestAnswer(int address, int replyLength) const;
 
     // A frame credited to Credited came at ArrivedMs while the later owed requests Others (their
@@ -245,16 +247,20 @@ public:
         qint64 arrivedMs = 0;
         bool exception = false;
         std::optional<OwedReply> newest;
+        QByteArray frame;  // the reply as it came
     };
 
     // Reads Bytes that came by NowMs; true once the reply to the request in hand has come.
     bool feed(const QByteArray& bytes, qint64 nowMs);
+    // The same, where everything fed up to EarlyUpTo bytes (counted from the first byte ever fed)
+    // began arriving before the request in hand could have been carried (see FeedEarly).
+    bool feed(const QByteArray& bytes, qint64 nowMs, qsizetype earlyUpTo);
     // The same for bytes that began arriving before the request in hand could have been carried
     // to its slave: a frame that begins among them is never its reply (it may still be an
     // earlier request's).
     bool feedEarly(const QByteArray& bytes, qint64 nowMs);
     bool answered() const { return answered_; }
-    QByteArray answer() const { return answer_; }
+    const QByteArray& answer() const { return answer_; }
     // The answer is an exception reply.
     bool answerIsException() const { return answerIsException_; }
     // The copy of the request in hand the answer was taken for: the oldest it can answer.
@@ -274,13 +280,19 @@ public:
     const QByteArray& stray() const { return rest_; }
     QByteArray held() const { return all_.mid(pos_); }
     qsizetype pending() const { return all_.size() - pos_; }
+    // The bytes that came after the answer and formed no owed reply, the rest of a frame still
+    // coming included (empty before an answer).
+    QByteArray strayAfterAnswer() const;
+    qsizetype strayAfterAnswerCount() const { return answered_ ? rest_.size() - strayAtAnswer_ + all_.size() - pos_ : 0; }
+    // Those that came before it (all of them before an answer).
+    QByteArray strayBeforeAnswer() const { return answered_ ? rest_.left(strayAtAnswer_) : rest_; }
 
 private:
     // The owed requests after Owed(Address)[Index] that could have sent the frame credited to it.
     std::vector<quint64> laterSenders(int address, std::size_t index, bool exception, std::optional<OwedReply>* newest) const;
     bool exceptionAt(int address, std::size_t index, qint64 nowMs);
 
-    OwedReplies& owed_;
+    OwedReplies* owed_;
     OwedReply request_;
     bool arrivalNotSeen_ = false;
     QByteArray all_;
@@ -292,7 +304,129 @@ private:
     bool unknownException_ = false;
     QByteArray answer_;
     OwedReply answeredCopy_;
+    qsizetype strayAtAnswer_ = 0;  // the stray bytes when the answer was taken
     std::vector<Settled> settled_;
+};
+
+// The replies taken lately (and those that settled a request late), to know a copy of one when it
+// comes again: a repeater that passes every frame on twice, a radio link that sends a frame again,
+// give the slave's reply once more, byte for byte, some time after it (its gap). A copy looks like
+// a reply in every other way, and may land while a request of the same form waits; only its bytes
+// tell it, and only as far as they are those of a reply taken for another request. Two requests
+// can have equal replies as well (two erased flash blocks, a status read twice), so an equal reply
+// is a suspicion only, which the transaction settles by listening until the line is quiet and, if
+// need be, asking again (Transaction in Modbus.cpp).
+// What is kept lasts a window: WindowFloorUs, or twice the longest gap seen within the last
+// GapKeptUs and GapMarginUs more when that is longer. A lookup of a reply none of the kept ones can
+// equal (told by its CRC) costs a table read.
+class RecentReplies {
+public:
+    static constexpr qint64 WindowFloorUs = 1000000;
+    static constexpr qint64 GapMarginUs = 10000;
+    static constexpr qint64 GapKeptUs = 60000000;
+    static constexpr std::size_t MaxKept = 2048;
+
+    struct Taken {
+        QByteArray reply;
+        QByteArray frame;  // the request it answered, as sent (OwedReply::frame), and its order
+        quint64 seq = 0;
+        qint64 atUs = 0;
+        std::uint16_t key = 0;  // the reply's CRC
+    };
+
+    // Reply came at AtUs as the answer to Request (or as the late reply that settled it).
+    void taken(const QByteArray& reply, const OwedReply& request, qint64 atUs);
+    // The answer to Request is the newest kept, as EarlierOf found it, now taken again at AtUs:
+    // renewed in place (false when EarlierOf found no such thing).
+    bool renewNewest(const OwedReply& request, qint64 atUs)
+    {
+        if (sameAsNewest_ != request.seq || request.seq == 0 || kept_.count == 0)
+            return false;
+        Taken& last = kept_.newest();
+        last.seq = request.seq;
+        last.atUs = std::max(atUs, last.atUs);
+        return true;
+    }
+    // The reply taken lately for a request whose answer Request's is not (another request, else
+    // the same one asked again after something that may have changed its answer) whose bytes are
+    // Reply's; null when none, or when Request's own earlier answer (nothing that may change it
+    // asked since) has those bytes too.
+    const Taken* earlierOf(const QByteArray& reply, const OwedReply& request, qint64 nowUs);
+    // Whether Reply's bytes are those of any reply kept (a copy of it, or of a reply to the same
+    // request).
+    bool kept(const QByteArray& reply, qint64 nowUs);
+    // Reads Bytes (nobody's reply) for copies of replies kept: each one found is a copy seen, and
+    // teaches its gap. Returns how many were found.
+    int copiesIn(const QByteArray& bytes, qint64 nowUs);
+    // Whether Bytes are nothing but copies: of Answer or of replies kept, the last one perhaps
+    // still coming (cut short by the end of Bytes) when LastCut.
+    bool onlyCopies(const QByteArray& bytes, const QByteArray& answer, qint64 nowUs, bool lastCut);
+    // Whether a copy was seen within the last GapKeptUs: the line repeats its replies.
+    bool repeats(qint64 nowUs) const;
+    // The longest gap between a reply and its copy seen within the last GapKeptUs (0: none).
+    qint64 longestGapUs(qint64 nowUs) const;
+    qint64 windowUs(qint64 nowUs) const;
+    bool empty() const { return kept_.count == 0; }
+    // Whether a reply with Reply's CRC (and so perhaps its bytes) is kept: a table read.
+    bool mayHold(const QByteArray& reply) const { return reply.size() >= 4 && byCrc_[keyOf(reply)] != 0; }
+    // The common case of a poll, told quickly: the newest kept is Request's own earlier answer
+    // (nothing that may change it asked since), with Reply's bytes, and no other kept reply even
+    // ends in the same CRC. EarlierOf would find nothing; RenewNewest then takes Reply.
+    bool ownNewest(const QByteArray& reply, const OwedReply& request)
+    {
+        if (kept_.count == 0 || reply.size() < 4)
+            return false;
+        const std::uint16_t key = keyOf(reply);
+        const Taken& last = kept_.newest();
+        if (byCrc_[key] != 1 || last.key != key || request.changeBefore > last.seq || !sameBytes(last.reply, reply) ||
+            !sameBytes(last.frame, request.frame))
+            return false;
+        sameAsNewest_ = request.seq;
+        return true;
+    }
+    void clear();
+
+private:
+    static constexpr qsizetype kMaxFrame = 260;
+    // The same bytes (copies of one array share them).
+    static bool sameBytes(const QByteArray& a, const QByteArray& b)
+    {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0);
+    }
+    static std::uint16_t keyOf(const QByteArray& frame)
+    {
+        const qsizetype n = frame.size();
+        if (n < 2)
+            return 0;
+        const auto* end = reinterpret_cast<const std::uint8_t*>(frame.constData()) + n;
+        return static_cast<std::uint16_t>(end[-2] | end[-1] << 8);
+    }
+    void count(const QByteArray& reply, int step);
+    void expire(qint64 nowUs);
+    void copySeen(const Taken& t, qint64 nowUs);
+    // The newest kept reply whose bytes are those of Bytes from At on.
+    Taken* keptAt(const QByteArray& bytes, qsizetype at);
+
+    // The kept replies, the oldest first, in a ring of MaxKept that allocates once.
+    struct Ring {
+        std::vector<Taken> cells;
+        std::size_t head = 0;
+        std::size_t count = 0;
+        // The Ith oldest (0: the oldest).
+        Taken& at(std::size_t i) { return cells[(head + i) % cells.size()]; }
+        Taken& newest(std::size_t i = 0) { return at(count - 1 - i); }
+    } kept_;
+    void popOldest();
+    // How many of the kept replies end in each CRC, and are of each length.
+    std::vector<std::uint16_t> byCrc_ = std::vector<std::uint16_t>(65536, 0);
+    std::array<std::uint16_t, kMaxFrame + 1> byLength_{};
+    std::vector<qsizetype> lengths_;
+    qint64 lastCopyUs_ = -1;
+    qint64 longestGapUs_ = 0;
+    qint64 longestGapSeenUs_ = 0;
+    // The request (seq) whose answer EarlierOf found to be the newest kept, as it was taken then.
+    quint64 sameAsNewest_ = 0;
 };
 
 // How much longer than its time-out an address is waited for, once a reply owed by it came late:
@@ -312,6 +446,8 @@ double Learned(qint64 replyMs, double baseTimeoutMs);
 
 // The replies owed on the line and the time-out factors learned.
 OwedReplies& LineAccount();
+// The replies taken lately on the line.
+RecentReplies& RecentLineReplies();
 // ModbusTransaction for a request whose time-out already carries the learned Factor of its
 // address (QueryR), so that a late reply to it teaches in the right measure.
 StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,

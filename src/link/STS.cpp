@@ -27,7 +27,9 @@ QString StatusText(StatusCode code)
     }
 }
 
-void ShowStatusError(const QString& operation, StatusCode code)
+void ShowStatusError(const QString& operation, StatusCode code) { ShowStatusError(operation, code, QString()); }
+
+void ShowStatusError(const QString& operation, StatusCode code, const QString& lead)
 {
     // A port error that follows from a lost line just told says nothing new.
     if ((code == stsException || code == stsNotConfirmed) && Modbus::LineLossJustTold())
@@ -50,6 +52,8 @@ void ShowStatusError(const QString& operation, StatusCode code)
             text += QStringLiteral("\r\n\r\n") + late;
         }
     }
+    if (!lead.isEmpty())
+        text = lead + QStringLiteral("\r\n\r\n") + text;
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + operation,
                                 platform::Answer::OK);

@@ -37,6 +37,8 @@ QString StatusText(StatusCode code);
 // (Modbus::LateReplyAdvice); none for a port error that follows a lost line just told
 // (Modbus::LineLossJustTold), which said it already.
 void ShowStatusError(const QString& operation, StatusCode code);
+// The same with Lead, the operation's own words, above the code's text.
+void ShowStatusError(const QString& operation, StatusCode code, const QString& lead);
 
 // A warning box titled "<application title> - <Operation>" with Text, which tells the user what a
 // write whose outcome is unknown may have left; none when the port died under the write, which

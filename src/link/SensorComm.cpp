@@ -51,7 +51,7 @@ bool RadioWakeup(int address)
     while (line.isOpen()) {
         const StatusCode status =
             Modbus::PollSlaveId(Radio::HostAddress, gComm.gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
-        if (status == stsOK || !line.isOpen())
+        if (status == stsOK || !line.isOpen() || Modbus::OperationCancelled())
             break;
         clock.processEventsExceptInput();
         if (desktop.ctrlDown() && desktop.altDown())

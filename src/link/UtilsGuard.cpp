@@ -10,7 +10,8 @@ namespace Utils {
 bool BeginCommand(const QString& name)
 {
     const QString label = name.isEmpty() ? QStringLiteral("????") : name;
-    if (gBusy.gbCommandBusy) {
+    // A request waiting for its reply lets events run: no command starts in the middle of it.
+    if (gBusy.gbCommandBusy || platform::LineWaits()) {
         platform::desktop().beep();
         return true;
     }

@@ -98,12 +98,12 @@ bool sameStatus(const struct stat& a, const struct stat& b)
            sameTime(a.st_ctim, b.st_ctim);
 }
 
-// The longest the settings file has been seen at one place on the disk: a file that another
-// program writes anew in place is empty, or shorter than that, until it is written whole.
+// The longest the settings file has been seen since the program last took it for whole (wrote it,
+// or read it whole for a save), whichever file stood under its name: a file that another program
+// writes anew is empty, or shorter than that, until it is written whole, in place or after another
+// program put a file of its own in its place.
 struct Longest {
     QString file;
-    dev_t device = 0;
-    ino_t inode = 0;
     off_t size = 0;
 };
 
@@ -118,8 +118,8 @@ Longest& longest()
 void noteLength(const QString& file, const struct stat& st, bool whole)
 {
     Longest& l = longest();
-    if (whole || l.file != file || l.device != st.st_dev || l.inode != st.st_ino)
-        l = {file, st.st_dev, st.st_ino, st.st_size};
+    if (whole || l.file != file)
+        l = {file, st.st_size};
     else
         l.size = std::max(l.size, st.st_size);
 }
@@ -304,9 +304,22 @@ bool holdsAlready(const QString& file, const Entries& entries)
     });
 }
 
-// Whether a save asks the system if another program holds the settings file open for writing
-// (SetAskWriters).
-bool gAskWriters = true;
+// Leases refused as a network share refuses them (SetLeasesRefused): the error the system gives.
+int gLeaseRefusal = 0;
+
+// Asks the system for a read lease on the file open on Descriptor: true when it grants one,
+// otherwise false with errno set (EAGAIN: another program holds the file open for writing; EACCES:
+// the file is another user's; EINVAL: a file system that grants none, as a network share).
+bool takeLease(int descriptor)
+{
+    if (gLeaseRefusal != 0) {
+        errno = gLeaseRefusal;
+        return false;
+    }
+    // The system announces the end of a lease by a signal: one ignored unless a handler is set.
+    ::fcntl(descriptor, F_SETSIG, SIGURG);
+    return ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0;
+}
 
 // The pauses before a save reads the settings file again, when another program was writing it or
 // changed it just before the replace; after the last the change is held and told. Paid only while
@@ -318,8 +331,13 @@ constexpr int kPausesMs[] = {50, 100, 200, 400};
 // changes it more often than that.
 constexpr qint64 kQuietMs = 50;
 
+// The same for a file shorter than the program saw it: an editor's finished save of fewer lines
+// stays so, where a program that cut the file to write it anew in pieces writes the next one
+// sooner. Within the pauses of one save, so that such a file is saved to, not held.
+constexpr qint64 kShorterQuietMs = 700;
+
 // When the settings file was first seen as it is now by a save, on a disk that cannot tell
-// whether another program writes it (settledUnasked).
+// whether another program writes it (mayBeWhole).
 struct Sighting {
     QString file;
     struct stat status {};
@@ -332,24 +350,46 @@ Sighting& sighting()
     return seen;
 }
 
-// Whether Status, the settings file's as a save read it, is the file written whole, where the
-// system cannot tell whether another program holds it open for writing (a network share). Not
-// while it is shorter, at the same place on the disk, than the program has seen it (a file cut to
-// be written anew in place, empty until its writer gets on); otherwise when the program left it
-// so, or it has stayed so for kQuietMs (a lookup or a save saw it so that long ago).
-bool settledUnasked(const QString& file, const struct stat& status)
+// How long ago, by the system's clock, what the file of Status holds was last written (or cut), in
+// milliseconds; 0 for a time ahead of the clock. (A file put in place by a rename was written whole
+// before it.)
+qint64 ageOf(const struct stat& status)
 {
+    const auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::max<qint64>(0, ms(now) - ms(status.st_mtim));
+}
+
+// Whether Status, the settings file's as a save read it, may be the file written whole. Never an
+// empty file where the program has seen the file hold text: another program cut it to write it
+// anew (in place on what it holds open, or through opens of its own) and has not written it yet;
+// a change written now would be written over or appended to, so it waits until the file holds
+// text again. Otherwise, where the system granted a read lease (Leased: nobody holds the file
+// open for writing), it is. Where it cannot tell (a network share, a file of another user): a
+// file shorter than the program saw it when it has stayed so for kShorterQuietMs (by the file's
+// own time, or since the program first saw it so), any other when the program left it so or it
+// has stayed so for kQuietMs (a lookup or a save saw it so that long ago).
+bool mayBeWhole(const QString& file, const struct stat& status, bool leased)
+{
+    const Longest& l = longest();
+    const bool known = l.file == file;
+    if (known && status.st_size == 0 && l.size > 0)
+        return false;
+    if (leased)
+        return true;
     const qint64 now = platform::clock().ms();
     Sighting& first = sighting();
     if (first.file != file || !sameStatus(first.status, status))
         first = {file, status, now};
-    const Longest& l = longest();
-    if (l.file == file && l.device == status.st_dev && l.inode == status.st_ino && status.st_size < l.size)
-        return false;
+    qint64 quiet = now - first.at;
     const Reading& last = lastReading();
-    if (last.file == file && sameStatus(last.seen, status) && (last.mine || now - last.at >= kQuietMs))
-        return true;
-    return now - first.at >= kQuietMs;
+    const bool lastSeen = last.file == file && sameStatus(last.seen, status);
+    if (lastSeen)
+        quiet = std::max(quiet, now - last.at);
+    if (known && status.st_size < l.size)
+        return std::max(quiet, ageOf(status)) >= kShorterQuietMs;
+    return (lastSeen && last.mine) || quiet >= kQuietMs;
 }
 
 // The settings file as a save reads it, open until the save is done. Where the system grants a
@@ -393,8 +433,9 @@ enum class Attempt { Written, Failed, ChangedMeanwhile, Busy };
 
 // Opens Target (the settings file File, or the file its link leads to) and reads it whole for a
 // save (Written). Failed with the reason; Busy when another program is writing it: it holds the
-// file open for writing, or the file changed while it was read, or (where the system cannot tell
-// who holds it open) it is not settled yet (settledUnasked).
+// file open for writing, or the file changed while it was read, or it may not be written whole yet
+// (mayBeWhole: cut and not written again, or where the system cannot tell who holds it open, not
+// settled).
 Attempt readForSave(const QString& file, const QString& target, SaveRead& read, QString* reason)
 {
     QFile& in = read.file;
@@ -405,13 +446,9 @@ Attempt readForSave(const QString& file, const QString& target, SaveRead& read, 
         *reason = why.isEmpty() ? in.errorString() : why;
         return Attempt::Failed;
     }
-    if (gAskWriters) {
-        // The system announces the end of a lease by a signal: one ignored unless a handler is set.
-        ::fcntl(in.handle(), F_SETSIG, SIGURG);
-        read.leased = ::fcntl(in.handle(), F_SETLEASE, F_RDLCK) == 0;
-        if (!read.leased && errno == EAGAIN)
-            return Attempt::Busy;
-    }
+    read.leased = takeLease(in.handle());
+    if (!read.leased && errno == EAGAIN)
+        return Attempt::Busy;
     struct stat before {};
     if (::fstat(in.handle(), &before) != 0)
         before = {};
@@ -424,8 +461,9 @@ Attempt readForSave(const QString& file, const QString& target, SaveRead& read, 
         read.seen = {};
     if (!sameStatus(before, read.seen))
         return Attempt::Busy;
-    const bool settled = read.leased ? read.stillLeased() : settledUnasked(file, read.seen);
-    return settled ? Attempt::Written : Attempt::Busy;
+    if (read.leased && !read.stillLeased())
+        return Attempt::Busy;
+    return mayBeWhole(file, read.seen, read.leased) ? Attempt::Written : Attempt::Busy;
 }
 
 // Why a text cannot take a change in place, or nothing.
@@ -604,13 +642,17 @@ bool writeFile(const QString& file, const Entries& entries, bool patient, QStrin
         *reason = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
         return false;
     }
-    // A file that stays shorter than it was is taken as it is from now on: the next save waits for
-    // no writer that the system cannot tell of.
-    if (const Sighting& seen = sighting(); seen.file == file)
-        noteLength(file, seen.status, true);
     *reason = QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
     return false;
 }
+
+// The program is ending (BeginEnd): a failed save is held without a word, for SaveAtEnd.
+bool gEnding = false;
+
+// How long SaveAtEnd waits for another program to finish writing the settings file, and its pause
+// between two tries.
+constexpr qint64 kEndWaitMs = 5000;
+constexpr int kEndPauseMs = 250;
 
 // Writes Entries together with the values held from failed saves; a save that succeeds takes the
 // held values along.
@@ -665,7 +707,7 @@ QString SaveFailureText(const Failure& failure)
     return QStringLiteral("The settings could not be saved to the file\r\n") + QDir::toNativeSeparators(failure.file) +
            QStringLiteral(":\r\n") + failure.reason +
            QStringLiteral("\r\n\r\nChanged settings hold until Quorvex ends; saving them is tried again with the "
-                          "next change.");
+                          "next change, and once more as Quorvex ends.");
 }
 
 bool SaveTexts(const QString& section, const QList<std::pair<QString, QString>>& values)
@@ -679,10 +721,37 @@ bool SaveTexts(const QString& section, const QList<std::pair<QString, QString>>&
     Held& state = held(failure.file);
     for (const auto& [key, value] : entries)
         state.values.insert(key, value);
-    if (!state.told) {
+    if (!state.told && !gEnding) {
         state.told = true;
         platform::prompts().warning(SaveFailureText(failure), platform::appTitle());
     }
+    return false;
+}
+
+void BeginEnd() { gEnding = true; }
+
+bool SaveAtEnd()
+{
+    gEnding = false;
+    const QString file = platform::places().settingsPath();
+    const Held& state = held(file);
+    if (state.values.isEmpty())
+        return true;
+    platform::Clock& clock = platform::clock();
+    Failure failure;
+    for (const qint64 start = clock.ms();;) {
+        if (save({}, &failure))
+            return true;
+        // Only a file that another program was still writing is waited for.
+        if (!state.waitedInVain || clock.ms() - start >= kEndWaitMs)
+            break;
+        clock.sleep(kEndPauseMs);
+    }
+    platform::prompts().warning(QStringLiteral("The settings could not be saved to the file\r\n") +
+                                    QDir::toNativeSeparators(failure.file) + QStringLiteral(":\r\n") + failure.reason +
+                                    QStringLiteral("\r\n\r\nQuorvex ends without the settings changed since it "
+                                                   "last saved them."),
+                                platform::appTitle());
     return false;
 }
 
@@ -708,7 +777,7 @@ QString Excerpt(const QString& text)
     return text.left(cut) + QChar(0x2026);
 }
 
-void SetAskWriters(bool ask) { gAskWriters = ask; }
+void SetLeasesRefused(bool refused) { gLeaseRefusal = refused ? EINVAL : 0; }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 

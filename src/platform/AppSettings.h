@@ -24,9 +24,12 @@
 // a file another program (an editor) saved between a save's read and its replace is read again
 // and the values written into what it saved, so neither change is lost. Nor is a save made from a
 // moment of another program's write: a file that another program holds open for writing (the
-// system tells so on local disks), or that changes while it is read, or (where the system cannot
-// tell) is empty or shorter than it was, or has changed within the last moments, is read again
-// after a pause, for at most three quarters of a second; then the change is held and told. An
+// system tells so on local disks), or that changes while it is read, or is empty where the program
+// saw it hold text (cut to be written anew, also by a program that writes it through opens of its
+// own later), or (where the system cannot tell) is shorter than the program saw it and was written
+// within the last 0.7 s, or has changed within the last moments, is read again after a pause, for
+// at most three quarters of a second; then the change is held and told, and tried again with the
+// next save and at the end (SaveAtEnd). An empty file is never taken for the file it was. An
 // editor that writes the file in place keeps writing the file it opened: where the system swaps two
 // files' names in one step, the file it was writing is put back in place when it wrote after the
 // save's read. A settings file the user made read-only is never replaced.
@@ -45,7 +48,8 @@ QString GetText(const QString& section, const QString& key, const QString& defau
 // Saves Value under Section/Key; true when the settings file holds it. A failed save is told in a
 // warning that names the settings file and the system's reason, once until a save succeeds again,
 // so a run of failing saves shows one box. The value then holds for the rest of the run (the
-// readers here get it) and is saved along with the next setting that can be saved.
+// readers here get it) and is saved along with the next setting that can be saved, and once more
+// as the program ends (SaveAtEnd).
 bool SaveText(const QString& section, const QString& key, const QString& value);
 // Several keys of one section in one save, by the same rules: a dialog's OK that stores many
 // settings reads and writes the file once, and its settings are in the file together or not at
@@ -80,8 +84,16 @@ QString Excerpt(const QString& text);
 // "True" / "False".
 QString BoolText(bool value);
 
-// Whether a save asks the system if another program holds the settings file open for writing
-// (true). Tests switch it off to save as on a disk that cannot tell (a network share).
-void SetAskWriters(bool ask);
+// The program ends. From BeginEnd on, a save that fails is held without a box (the windows save
+// their places as they close); SaveAtEnd then saves the values held once more, waiting up to
+// five seconds for another program to finish writing the file, and tells what still cannot be
+// saved in one box, which says that the program ends without it. True when nothing stays unsaved.
+void BeginEnd();
+bool SaveAtEnd();
+
+// Tests make the system refuse every read lease on the settings file, as a network share does
+// (EINVAL), so that saves judge the file as they must where the system cannot tell whether
+// another program holds it open for writing. Off by default.
+void SetLeasesRefused(bool refused);
 
 }  // namespace AppSettings

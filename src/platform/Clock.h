@@ -12,6 +12,8 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start, monotonic.
     virtual qint64 ms() = 0;
+    // The same clock in microseconds (by default the milliseconds, counted in microseconds).
+    virtual qint64 us() { return ms() * 1000; }
     // The local wall clock.
     virtual QDateTime now() = 0;
     // Sleeps without letting window events run.
@@ -22,13 +24,37 @@ public:
     // nothing the user does can close or destroy a window under a caller that waits for a
     // device on the line.
     virtual void processEventsExceptInput();
+    // Lets events run once while a request on the line waits for its reply: windows repaint,
+    // timers run, and the input the installed WaitGate lets through is taken (without a gate, no
+    // input at all). LineWaits() holds meanwhile.
+    void processEventsWhileWaiting();
+
+protected:
+    // One turn of events for processEventsWhileWaiting; Input: the user's input is taken too.
+    virtual void runEventsWhileWaiting(bool input);
 };
+
+// What a wait on the line lets through of the user's input while it lets events run (the ui
+// installs one): Begin and End bracket each turn of events.
+class WaitGate {
+public:
+    virtual ~WaitGate() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+};
+void setWaitGate(WaitGate* gate);
+
+// Whether a request on the line is waiting for its reply and lets events run now
+// (Clock::processEventsWhileWaiting): whatever would talk on the line then is refused, as while
+// busy, and nothing that waits for the line to be idle may wait (the wait is under it).
+bool LineWaits();
 
 // The real clock: QElapsedTimer, the system time, QThread sleep and the Qt event loop.
 class SystemClock : public Clock {
 public:
     SystemClock();
     qint64 ms() override;
+    qint64 us() override;
     QDateTime now() override;
     void sleep(int ms) override;
     void processEvents() override;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -135,8 +136,8 @@ void stampLaterThan(int descriptor, const QString& target)
 // Gives the open file Descriptor, which has no name, room for Bytes (at least one block of its
 // file system): reserved where the file system can (the blocks are then found now, also where a
 // write would only be taken into the cache and refused when written out), else written as zero
-// bytes and taken to the disk. Nothing of it stays: the room goes with the file when it is closed.
-// 0 or the system's error number.
+// bytes (at most FolderZeroBytes of them) and taken to the disk. Nothing of it stays: the room goes
+// with the file when it is closed. 0 or the system's error number.
 int takeRoom(int descriptor, qint64 bytes)
 {
     struct stat st {};
@@ -151,6 +152,7 @@ int takeRoom(int descriptor, qint64 bytes)
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return errno;
     static const char zeros[4096] = {};
+    bytes = std::min(bytes, FolderZeroBytes);
     for (off_t at = 0; at < off_t(bytes);) {
         const ssize_t written = ::pwrite(descriptor, zeros, std::size_t(std::min<off_t>(sizeof zeros, off_t(bytes) - at)), at);
         if (written < 0 && errno == EINTR)
@@ -174,7 +176,9 @@ QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(
 
 void SetFileSync(int (*sync)(int descriptor)) { gSync = sync; }
 
-int FolderWriteError(const QString& folder)
+int FolderWriteError(const QString& folder) { return FolderWriteError(folder, FolderProbeBytes); }
+
+int FolderWriteError(const QString& folder, qint64 bytes)
 {
     const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     int descriptor = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -194,10 +198,25 @@ int FolderWriteError(const QString& folder)
     if (descriptor < 0)
         return errno;
     // An empty file takes no room: a full disk still makes one.
-    const int error = takeRoom(descriptor, FolderProbeBytes);
+    const int error = takeRoom(descriptor, std::max(bytes, FolderProbeBytes));
     ::close(descriptor);
     return error;
 }
+
+namespace {
+RoomNeeded::Measure gRoomNeeded;
+}  // namespace
+
+RoomNeeded::RoomNeeded(Measure measure) : previous_(std::move(gRoomNeeded)) { gRoomNeeded = std::move(measure); }
+
+RoomNeeded::~RoomNeeded() { gRoomNeeded = std::move(previous_); }
+
+qint64 RoomNeeded::For(const QString& chosen, int filterIndex)
+{
+    return std::max(gRoomNeeded ? gRoomNeeded(chosen, filterIndex) : 0, FolderProbeBytes);
+}
+
+QString RoomText(qint64 bytes) { return QLocale().toString((bytes + 1023) / 1024) + QStringLiteral(" KB"); }
 
 QString WriteTargetRefusal(const QString& path)
 {

@@ -33,12 +33,41 @@ void SetFileSync(int (*sync)(int descriptor));
 // quota). Asking the permissions or the free space is not enough: the superuser writes where they
 // say no, nobody writes on a read-only disk whatever they say, and the free space a file system
 // reports is not what a quota, the superuser's reserve or a network share allow.
+// Bytes: the room asked for, where the file to be written is known to need more than the probe's
+// own (a file system that cannot reserve room is written that much, up to FolderZeroBytes, in zero
+// bytes that go with the probe).
+int FolderWriteError(const QString& folder, qint64 bytes);
 int FolderWriteError(const QString& folder);
 
 // The room the folder probe asks for: what the program's writers hand the system in their first
 // write (Qt's file write buffer), and at least one block of any common file system. A folder with
 // less room than this is refused, even for a smaller file.
 inline constexpr qint64 FolderProbeBytes = 16 * 1024;
+// The most a probe writes as zero bytes where the file system cannot reserve room.
+inline constexpr qint64 FolderZeroBytes = 8 * 1024 * 1024;
+
+// The room the file named in a save dialog will take, where the command that opens the dialog knows
+// it (an upload: its records; a picture: its encoding; an export: its rows). While a RoomNeeded
+// lives, the save dialogs refuse a folder that has not that much room for the name chosen, as they
+// refuse one that takes no file at all. Measure gets the name chosen and the filter chosen (1 for
+// the first) and gives the bytes; 0 for none beyond the probe's.
+class RoomNeeded {
+public:
+    using Measure = std::function<qint64(const QString& chosen, int filterIndex)>;
+    explicit RoomNeeded(Measure measure);
+    ~RoomNeeded();
+    RoomNeeded(const RoomNeeded&) = delete;
+    RoomNeeded& operator=(const RoomNeeded&) = delete;
+    // The room for Chosen with the filter FilterIndex: what the RoomNeeded that lives now
+    // measures, and at least FolderProbeBytes.
+    static qint64 For(const QString& chosen, int filterIndex);
+
+private:
+    Measure previous_;
+};
+
+// A room as a message names it: "157 KB" (whole kilobytes of 1,024 bytes, rounded up).
+QString RoomText(qint64 bytes);
 
 // Why Path must not be written, naming it; empty when it may be. The program writes only a
 // regular file or a new one: saving over a device or a pipe would replace it with a regular file

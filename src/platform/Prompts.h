@@ -36,8 +36,9 @@ public:
 
     // The save-file dialog: asks before overwriting when existing says so and leaves the
     // process's current folder alone. A name that cannot be saved (its folder does not exist or is
-    // a file, the name or the path is longer than the system takes) is told at once, naming the
-    // folder and the system's reason, and the dialog stays open for another: it never returns
+    // a file, the name or the path is longer than the system takes, the folder has not the room
+    // for the file: platform::RoomNeeded) is told at once, naming the folder and the system's
+    // reason, and the dialog stays open for another: it never returns
     // such a name, and never an empty text but for a cancel. filter lists the choices in Qt's form
     // ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen at first. A name
     // without an extension gets defaultSuffix ("tvp", without the dot) when one is given, and the

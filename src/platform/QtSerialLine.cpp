@@ -1,10 +1,101 @@
 #include "platform/QtSerialLine.h"
 
+#include "platform/Platform.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <ctime>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+// When input began to arrive on each watched descriptor (CLOCK_MONOTONIC, nanoseconds; 0 none
+// since it was last read), set by the signal the system sends as it comes.
+constexpr int kWatchedDescriptors = 1024;
+std::array<std::atomic<qint64>, kWatchedDescriptors> gArrivalNs{};
+// A reply is awaited on the descriptor, whose wait sees its input come: no time is taken.
+std::array<std::atomic<bool>, kWatchedDescriptors> gAwaited{};
+
+qint64 monotonicNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void inputArrived(int, siginfo_t* info, void*)
+{
+    const int fd = info ? info->si_fd : -1;
+    if (fd < 0 || fd >= kWatchedDescriptors || gAwaited[static_cast<std::size_t>(fd)].load(std::memory_order_relaxed))
+        return;
+    qint64 none = 0;
+    gArrivalNs[static_cast<std::size_t>(fd)].compare_exchange_strong(none, monotonicNs());
+}
+
+bool watchable(int fd) { return fd >= 0 && fd < kWatchedDescriptors; }
+}  // namespace
+
+void QtSerialLine::watchArrivals(bool watch)
+{
+    const int fd = static_cast<int>(port_.handle());
+    fd_ = watch ? fd : -1;
+    if (!watchable(fd))
+        return;
+    gArrivalNs[static_cast<std::size_t>(fd)] = 0;
+    gAwaited[static_cast<std::size_t>(fd)] = false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return;
+    if (!watch) {
+        ::fcntl(fd, F_SETFL, flags & ~O_ASYNC);
+        return;
+    }
+    static const bool handled = [] {
+        struct sigaction action {};
+        action.sa_sigaction = &inputArrived;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    // The signal names the descriptor (F_SETSIG), so that several ports are told apart.
+    if (handled && ::fcntl(fd, F_SETOWN, ::getpid()) == 0 && ::fcntl(fd, F_SETSIG, SIGIO) == 0)
+        ::fcntl(fd, F_SETFL, flags | O_ASYNC);
+}
+
+void QtSerialLine::setAwaiting(bool awaiting)
+{
+    awaitingReply_ = awaiting;
+    // A line of a known pace times its input even while a reply is awaited (ReplyBound).
+    if (watchable(fd_) && !paced_)
+        gAwaited[static_cast<std::size_t>(fd_)].store(awaiting, std::memory_order_relaxed);
+}
+
+void QtSerialLine::awaitInput() { setAwaiting(true); }
+
+void QtSerialLine::forgetArrival()
+{
+    if (watchable(fd_))
+        gArrivalNs[static_cast<std::size_t>(fd_)].store(0, std::memory_order_relaxed);
+}
+
+qint64 QtSerialLine::arrivedUs()
+{
+    if (!port_.isOpen())
+        return -1;
+    const qint64 at = watchable(fd_) ? gArrivalNs[static_cast<std::size_t>(fd_)].load() : 0;
+    if (at == 0)
+        return -1;
+    Clock& clock = platform::clock();
+    return clock.us() - std::max<qint64>(0, monotonicNs() - at) / 1000;
+}
 
 QtSerialLine::QtSerialLine()
 {
@@ -26,8 +117,10 @@ QtSerialLine::QtSerialLine()
 
 QtSerialLine::~QtSerialLine()
 {
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        watchArrivals(false);
         port_.close();
+    }
 }
 
 bool QtSerialLine::IsPortFailure(QSerialPort::SerialPortError error)
@@ -51,7 +144,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     if (port_.isOpen())
         close();
     error_.clear();
-    awaitingReply_ = false;
+    setAwaiting(false);
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         error_ = port_.errorString();
@@ -78,6 +171,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     }
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
+    watchArrivals(true);
     settings_ = settings;
     // A port named without its folder ("ttyUSB0") is a device of /dev.
     paced_ = IsPacedDevice(device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device);
@@ -87,6 +181,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
 void QtSerialLine::close()
 {
     if (port_.isOpen()) {
+        watchArrivals(false);
         // Output the device has not taken would otherwise keep the system trying (and may hold
         // the close up while a handshake line stays low).
         if (port_.bytesToWrite() > 0)
@@ -95,14 +190,15 @@ void QtSerialLine::close()
     }
     port_.clearError();
     error_.clear();
-    awaitingReply_ = false;
+    setAwaiting(false);
 }
 
 void QtSerialLine::failAndClose(const QString& reason)
 {
     error_ = reason;
-    awaitingReply_ = false;
+    setAwaiting(false);
     if (port_.isOpen()) {
+        watchArrivals(false);
         port_.clear(QSerialPort::Output);
         port_.close();
     }
@@ -132,7 +228,7 @@ bool QtSerialLine::write(const QByteArray& bytes)
     // that a request posts no event (a long run without the event loop would pile them up).
     if (port_.error() != QSerialPort::NoError)
         port_.clearError();
-    awaitingReply_ = true;
+    setAwaiting(true);
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = port_.write(bytes.constData() + done, bytes.size() - done);
@@ -159,11 +255,22 @@ qint64 QtSerialLine::bytesAvailable()
     return port_.bytesAvailable();
 }
 
+qint64 QtSerialLine::bytesWaiting()
+{
+    if (!port_.isOpen())
+        return 0;
+    int held = 0;
+    if (::ioctl(port_.handle(), FIONREAD, &held) != 0)
+        held = 0;
+    return port_.bytesAvailable() + std::max(held, 0);
+}
+
 QByteArray QtSerialLine::readAll()
 {
-    awaitingReply_ = false;
+    setAwaiting(false);
     if (!port_.isOpen())
         return {};
+    forgetArrival();
     return port_.readAll();
 }
 
@@ -174,11 +281,12 @@ void QtSerialLine::dropIdleInput()
     if (idleReader_) {
         const qint64 before = port_.bytesAvailable();
         idleReader_(*this);
-        awaitingReply_ = false;
+        setAwaiting(false);
         if (!port_.isOpen())
             return;
         dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
     }
+    forgetArrival();
     dropped_ += port_.readAll().size();
 }
 
@@ -211,6 +319,7 @@ void QtSerialLine::clearInput()
 {
     if (!port_.isOpen())
         return;
+    forgetArrival();
     dropped_ += port_.bytesAvailable();
     port_.clear(QSerialPort::Input);
     port_.readAll();
@@ -220,7 +329,7 @@ bool QtSerialLine::waitForReadyRead(int ms)
 {
     if (!port_.isOpen())
         return false;
-    awaitingReply_ = true;  // whoever waits wants what comes
+    setAwaiting(true);  // whoever waits wants what comes
     const bool arrived = port_.waitForReadyRead(ms < 0 ? 0 : ms);
     if (!arrived && port_.isOpen() && IsPortFailure(port_.error()))
         failAndClose(port_.errorString());

@@ -28,9 +28,15 @@ public:
     QString errorString() const override;
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() override;
+    // Qt's buffer and the system's (FIONREAD on the port's descriptor).
+    qint64 bytesWaiting() override;
     QByteArray readAll() override;
+    // Seen by the system's signal of input on the port (O_ASYNC): the moment it came, not the
+    // moment the program read it.
+    qint64 arrivedUs() override;
     void clearInput() override;
     bool waitForReadyRead(int ms) override;
+    void awaitInput() override;
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
     void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
@@ -47,6 +53,11 @@ public:
 
 private:
     void dropIdleInput();
+    // Input's arrival is signalled (watch) or no longer (before the port closes).
+    void watchArrivals(bool watch);
+    // The bytes waiting have been read: the next ones' arrival is told anew.
+    void forgetArrival();
+    void setAwaiting(bool awaiting);
     void failAndClose(const QString& reason);
 
     QSerialPort port_;
@@ -56,6 +67,7 @@ private:
     IdleReader idleReader_ = nullptr;
     SerialSettings settings_;
     bool paced_ = false;  // the device carries bytes at the speed set
+    int fd_ = -1;         // the port's descriptor while its input's arrival is watched
 };
 
 }  // namespace platform

@@ -48,14 +48,25 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     // Bytes received and not yet read.
     virtual qint64 bytesAvailable() = 0;
+    // The same, with what the system (the driver, the kernel) still holds for the port and has
+    // not handed on yet: what a request written now finds waiting.
+    virtual qint64 bytesWaiting() { return bytesAvailable(); }
     // Everything received so far; empties the receive buffer.
     virtual QByteArray readAll() = 0;
+    // When the first of the bytes not read yet arrived (in the clock's microseconds), as the
+    // line saw it come whatever the program was doing meanwhile; -1 when not known (nothing
+    // waits, or the line cannot tell).
+    virtual qint64 arrivedUs() { return -1; }
     // Discards everything received so far, also what the system still holds for the port.
     virtual void clearInput() { readAll(); }
     // Waits at most ms milliseconds for more bytes, letting no window events run.
     // True when bytes arrived. A wait that only ran out of time leaves errorString() empty; a
     // failure of the port while waiting (a read error, an adapter pulled out) is described there.
     virtual bool waitForReadyRead(int ms) = 0;
+
+    // What comes from now on is awaited: read by whoever waits for it, not dropped as input that
+    // arrived while no reply was awaited, until the next readAll() (as waitForReadyRead does).
+    virtual void awaitInput() {}
 
     // Input that arrived while no reply was awaited (after a reply was read and before the next
     // request), which the line drops as it comes, counted in bytes since the line was made or the
@@ -68,9 +79,9 @@ public:
     // drops it: it may read what it wants. What it reads is counted as dropped all the same.
     using IdleReader = void (*)(SerialLine& line);
     virtual void setIdleReader(IdleReader reader) { (void)reader; }
-    // How long Bytes handed to write() may still be on their way to the peer after write()
-    // returned, as far as the line knows its pace: 0 when it carried them before returning, or
-    // carries them at no known pace (a pseudo-terminal, a device that ignores the speed).
+    // How long Bytes handed to write() take to reach the peer, counted from the call, as far as
+    // the line knows its pace: 0 when it carries them at no known pace (a pseudo-terminal, a
+    // device that ignores the speed).
     virtual qint64 carryUs(qsizetype bytes) const
     {
         (void)bytes;

@@ -99,6 +99,9 @@ void frmKOROWakeup::Display(CSensor& sensor)
 
 bool frmKOROWakeup::Load(CSensor& sensor)
 {
+    // The unit's firmware comes with its status block.
+    if (!ReadForDialog(sensor, {SensorImage::Part::Status}, windowTitle()))
+        return false;
     if (!Firmware::RadioWakeInterval(sensor.FirmwareVersion())) {
         platform::prompts().warning(QStringLiteral("Saver Mode only available on firmware version 0.18 and later.\r\n"
                                                    "This KoroData is version ") +

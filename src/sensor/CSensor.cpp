@@ -94,7 +94,8 @@ void CSensor::ClearHeaderFields()
     image_.fieldCal.resize(0, 0);
     // The channel map and record size are derived from the header and the channel codes; a code
     // left from the previous instrument would count a conductivity word it does not have. The
-    // other per-channel arrays stay and are only meaningful below ChannelCount.
+    // other per-channel arrays stay and are only meaningful below ChannelCount (a read of the
+    // table that fails forgets them: ForgetChannelTable).
     image_.channelsUsedMask = 0;
     image_.channelsUsedCount = 0;
     image_.recordSize = 0;
@@ -138,6 +139,41 @@ QString SensorData::DescriptionShown() const
     if (image_.fileName.isEmpty() && image_.wasRead(Part::Configuration) && !image_.wasRead(Part::Name))
         return QStringLiteral("(name not read)");
     return SensorTexts::Readable(image_.description);
+}
+
+QString SensorData::PartNotReadText(ReadPart Part, bool Tried)
+{
+    QString part;
+    switch (Part) {
+    case ReadPart::Configuration: part = QStringLiteral("The sensor's configuration"); break;
+    case ReadPart::SerialNumber: part = QStringLiteral("The sensor's serial number"); break;
+    case ReadPart::Name: part = QStringLiteral("The sensor's name"); break;
+    case ReadPart::ChannelTable: part = QStringLiteral("The sensor's channel table"); break;
+    case ReadPart::ChannelDescriptions: part = QStringLiteral("The channel descriptions"); break;
+    case ReadPart::ChannelUserUnits: part = QStringLiteral("The channels' user units"); break;
+    case ReadPart::ChannelComments: part = QStringLiteral("The channel comments"); break;
+    case ReadPart::AdvancedCal: part = QStringLiteral("The advanced calibration block"); break;
+    case ReadPart::FieldCal: part = QStringLiteral("The field calibration block"); break;
+    case ReadPart::Status: part = QStringLiteral("The sensor's status block"); break;
+    case ReadPart::Sessions: part = QStringLiteral("The sensor's session list"); break;
+    case ReadPart::AuxVoltage:
+    case ReadPart::RadioTimeout:
+    case ReadPart::Switch1Timeout:
+    case ReadPart::Switch2Timeout:
+    case ReadPart::Whole: part = QStringLiteral("A part of the sensor"); break;
+    }
+    return part + (Tried ? QStringLiteral(" could not be read") : QStringLiteral(" was not read"));
+}
+
+QString SensorData::NotOpenedText(ReadPart Part, const QString& Dialog, bool Tried)
+{
+    QString text = PartNotReadText(Part, Tried) +
+                   QStringLiteral(", so %1 does not open: it shows and writes back only what was read from the sensor.")
+                       .arg(Dialog);
+    // What was not even tried is read by a full read only.
+    if (!Tried)
+        text += QStringLiteral(" Refresh Selected Sensor in the Sensor window reads the sensor again.");
+    return text;
 }
 
 CSensor::DialogStart SensorData::StandardDialogState() const

@@ -90,8 +90,17 @@ public:
     // code; it is not consulted.
     StatusCode QueryScan(int SensorAddress, qint32 Expected = 0);
     // The full read of a selected instrument: as QueryScan up to the channel information, then,
-    // only when initialised, calibration, status block and sessions.
+    // only when initialised, calibration, status block and sessions. Raises FullReadEnded.
     StatusCode QueryInitialize(int SensorAddress, qint32 Expected = 0);
+    // Reads those of Parts that were not read whole since the object was last cleared (or whose
+    // last read failed), in the order the reads build on each other (serial number, name, channel
+    // table, channel texts, calibration blocks, status block, sessions), and stops at the first
+    // that cannot be read: its status is returned and Failed (when given) names it. An instrument
+    // not initialised has no channel tables or calibration blocks to read. Shows nothing. A
+    // configuration that was not read is not read here (stsUnrecognizedParameter, Failed
+    // Configuration, nothing sent): only a full read identifies the instrument again. A data
+    // file brings everything along: nothing is read.
+    StatusCode ReadParts(const std::vector<SensorImage::Part>& Parts, SensorImage::Part* Failed = nullptr);
     // QueryInitialize at the current address; a failure is shown ("Accessing Sensor"), after a
     // noted write (NoteWriteBeforeReadBack) as the read-back of that write.
     StatusCode Refresh();
@@ -401,6 +410,9 @@ signals:
     void ModbusError(StatusCode ErrorCode, QString& Activity);
     void RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data);
     void SessionsChanged();
+    // A full read of the instrument (QueryInitialize, also under Refresh) ended with ResultCode:
+    // whoever asked for it, the windows showing the instrument show what it read.
+    void FullReadEnded(StatusCode ResultCode);
 
 private:
     // The tests read the record table's rows and time stamps through this.
@@ -420,6 +432,8 @@ private:
     void ApplyOldLayoutDefaults();
     // The old layout's serial number (high word first) into SerialNo, when the read succeeds.
     StatusCode ReadOldSerialNumber();
+    // The serial number alone: the new layout's from its header words, the old layout's.
+    StatusCode ReadSerialNumber();
     // The common start of QueryScan and QueryInitialize: cleared, then identity, header, name
     // (a name that cannot be read does not stop it) and channel information, up to the first
     // failure.
@@ -461,7 +475,25 @@ private:
     // every channel used). Words past the end of the array read as 0.
     void DecodeChannelInfo(const RegisterWords& Words, int Start);
     void DecodeChannelInfoOld(const RegisterWords& Words, int Start);
+    // The old layout's table and its range codes (its descriptions are the types' names).
     StatusCode QueryChannelInfoBlockOld();
+    // The steps of QueryChannelInfoBlock, each marking its part: the new layout's entries, a text
+    // area into Texts (an instrument without the area has no such texts: read, all empty; a
+    // failed read keeps none of it), the descriptions, the data loggers' user units (and the
+    // units they show), the loggers' gains of channels 2 to 4. ReadChannelTable: the table alone
+    // (entries and gains, or the old layout's table and ranges), keeping the user units and
+    // factors read.
+    StatusCode ReadChannelEntries();
+    StatusCode ReadChannelTextArea(qint32 Address, qint16 Size, const char* Operation,
+                                   std::array<QString, MaxChannels>& Texts, SensorImage::Part Part);
+    StatusCode ReadChannelDescriptions();
+    StatusCode ReadChannelUserUnits();
+    StatusCode ReadChannelGains();
+    StatusCode ReadChannelTable();
+    // QueryChannelInfoBlock (WithTexts) and ReadChannelTable.
+    StatusCode ReadChannelInfo(bool WithTexts);
+    // A read of the table failed: its entries and texts from an earlier read are dropped.
+    void ForgetChannelTable();
     // The unit of the channel's type from the display-unit tables (base units for a type the
     // tables do not hold).
     void SetChannelUnits(int Channel);
@@ -479,6 +511,9 @@ private:
     StatusCode WriteTextShare(const Modbus::WritePermit& Permit, qint32 Start, int ByteCount, const QString& Text, const QString& Description);
 
     // ---- Calibration blocks ------------------------------------------------------------------------
+    // QueryAdvancedCal and QueryFieldCal without their boxes (they may throw).
+    StatusCode ReadAdvancedCalBlock();
+    StatusCode ReadFieldCalBlock();
     // Size an array to ChannelCount x the block's items per channel (all zero).
     void SizeAdvancedCal();
     void SizeFieldCal();
@@ -542,7 +577,7 @@ private:
     // Reads Count bytes at Offset of the source, only when they all lie inside it.
     static bool ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes);
     // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning
-    // box titled "Open Data File" (Warning) or an error box with the program's title.
+    // box (Warning) or an error box, titled "Open Data File".
     static bool HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warning);
 
     // The calibration blocks as the instrument holds them, in the words a write of the items as

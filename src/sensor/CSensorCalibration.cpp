@@ -90,30 +90,11 @@ void CSensor::SizeFieldCal()
 
 StatusCode CSensor::QueryAdvancedCal()
 {
-    if (image_.channelCount <= 0)
-        return stsOK;
-    advancedCalHeld_.clear();
-    cellItem1Held_.clear();
     try {
-        SizeAdvancedCal();
-        const int size = std::max<int>(image_.advancedCalSize, 0);
-        RegisterWords words(static_cast<std::size_t>(size), 0);
-        const StatusCode rc =
-            Modbus::ReadRegisters(image_.modbusAddress, image_.advancedCalAddr, size, words, Op(Cal::OpAdvancedRead));
-        if (rc != stsOK) {
-            if (!WritesSilent())
-                STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
-            return rc;
-        }
-        // The conductivity models' item 1 of channel 1 as stored, before the decoding makes it
-        // follow item 2.
-        const qint64 item1 = (qint64(Cal::CellChannel) * image_.advancedCalItemCount + 1) * Cal::ItemWords;
-        if (Models::IsConductivity(image_.sensorCode) && image_.advancedCalItemCount > 1 &&
-            image_.channelCount > Cal::CellChannel && item1 + Cal::ItemWords <= qint64(words.size()))
-            cellItem1Held_.assign(words.begin() + item1, words.begin() + item1 + Cal::ItemWords);
-        DecodeAdvancedCal(words, 0);
-        advancedCalHeld_ = EncodeAdvancedBlock(image_.advancedCal);
-        return stsOK;
+        const StatusCode rc = ReadAdvancedCalBlock();
+        if (rc != stsOK && !WritesSilent())
+            STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
+        return rc;
     } catch (const std::exception&) {
         return stsException;
     }
@@ -121,26 +102,64 @@ StatusCode CSensor::QueryAdvancedCal()
 
 StatusCode CSensor::QueryFieldCal()
 {
-    if (image_.channelCount <= 0)
-        return stsOK;
-    fieldCalHeld_.clear();
     try {
-        SizeFieldCal();
-        const int size = std::max<int>(image_.fieldCalSize, 0);
-        RegisterWords words(static_cast<std::size_t>(size), 0);
-        const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldRead));
-        if (rc != stsOK) {
-            if (!WritesSilent())
-                STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
-            return rc;
-        }
-        int start = 0;
-        DecodeFieldCal(words, start);
-        fieldCalHeld_ = EncodeFieldBlock(image_.fieldCal);
-        return stsOK;
+        const StatusCode rc = ReadFieldCalBlock();
+        if (rc != stsOK && !WritesSilent())
+            STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
+        return rc;
     } catch (const std::exception&) {
         return stsException;
     }
+}
+
+StatusCode CSensor::ReadAdvancedCalBlock()
+{
+    // Until read whole, the items are no values of the instrument's.
+    image_.markRead(SensorImage::Part::AdvancedCal, false);
+    if (image_.channelCount <= 0) {
+        image_.markRead(SensorImage::Part::AdvancedCal);
+        return stsOK;
+    }
+    advancedCalHeld_.clear();
+    cellItem1Held_.clear();
+    SizeAdvancedCal();
+    const int size = std::max<int>(image_.advancedCalSize, 0);
+    RegisterWords words(static_cast<std::size_t>(size), 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(image_.modbusAddress, image_.advancedCalAddr, size, words, Op(Cal::OpAdvancedRead));
+    if (rc != stsOK)
+        return rc;
+    // The conductivity models' item 1 of channel 1 as stored, before the decoding makes it
+    // follow item 2.
+    const qint64 item1 = (qint64(Cal::CellChannel) * image_.advancedCalItemCount + 1) * Cal::ItemWords;
+    if (Models::IsConductivity(image_.sensorCode) && image_.advancedCalItemCount > 1 &&
+        image_.channelCount > Cal::CellChannel && item1 + Cal::ItemWords <= qint64(words.size()))
+        cellItem1Held_.assign(words.begin() + item1, words.begin() + item1 + Cal::ItemWords);
+    DecodeAdvancedCal(words, 0);
+    advancedCalHeld_ = EncodeAdvancedBlock(image_.advancedCal);
+    image_.markRead(SensorImage::Part::AdvancedCal);
+    return stsOK;
+}
+
+StatusCode CSensor::ReadFieldCalBlock()
+{
+    image_.markRead(SensorImage::Part::FieldCal, false);
+    if (image_.channelCount <= 0) {
+        image_.markRead(SensorImage::Part::FieldCal);
+        return stsOK;
+    }
+    fieldCalHeld_.clear();
+    SizeFieldCal();
+    const int size = std::max<int>(image_.fieldCalSize, 0);
+    RegisterWords words(static_cast<std::size_t>(size), 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldRead));
+    if (rc != stsOK)
+        return rc;
+    int start = 0;
+    DecodeFieldCal(words, start);
+    fieldCalHeld_ = EncodeFieldBlock(image_.fieldCal);
+    image_.markRead(SensorImage::Part::FieldCal);
+    return stsOK;
 }
 
 int CSensor::DecodeCalBlock(CalArray& Array, const RegisterWords& Words, int Start)

@@ -39,6 +39,15 @@ int share(double size, int channels, int factor)
     return static_cast<int>(Numeric::RoundEvenInt(size / channels * factor));
 }
 
+// What a heading shows for a text of an instrument that was not read.
+constexpr char kNotReadShown[] = "(not read)";
+
+// The unit chosen for a channel type is the channel's own user unit ("USER...").
+bool showsUserUnit(qint32 code)
+{
+    return code >= 0 && code < gsUnitsName.size() && gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER");
+}
+
 // The ion-selective kinds named by advanced item 6.
 QString iseKind(qint64 kind)
 {
@@ -58,8 +67,19 @@ QString iseKind(qint64 kind)
 
 // ---- Reading --------------------------------------------------------------------------------------
 
-StatusCode CSensor::QueryChannelInfoBlock()
+StatusCode CSensor::QueryChannelInfoBlock() { return ReadChannelInfo(true); }
+
+StatusCode CSensor::ReadChannelTable() { return ReadChannelInfo(false); }
+
+StatusCode CSensor::ReadChannelInfo(bool WithTexts)
 {
+    using Part = SensorImage::Part;
+    // What an earlier read left is not the instrument's until read again.
+    image_.markRead(Part::ChannelTable, false);
+    if (WithTexts) {
+        image_.markRead(Part::ChannelDescriptions, false);
+        image_.markRead(Part::ChannelUserUnits, false);
+    }
     if (!image_.initialized)
         return stsOK;
     if (!image_.newInterface)
@@ -68,59 +88,138 @@ StatusCode CSensor::QueryChannelInfoBlock()
     if (image_.channelCount < 1 || image_.channelCount > CI::MaxChannels)
         return stsUnrecognizedParameter;
     try {
-        const int count = image_.channelCount;
-        RegisterWords words(static_cast<std::size_t>(count) * CI::EntryWords, 0);
-        StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.channelInfoAddr, count * CI::EntryWords, words,
-                                              Op(CI::OpRead));
+        StatusCode rc = ReadChannelEntries();
+        if (rc != stsOK) {
+            ForgetChannelTable();
+            return rc;
+        }
+        // A text area that cannot be read does not stop the operation: its texts are shown as
+        // not read.
+        if (WithTexts) {
+            ReadChannelDescriptions();
+            ReadChannelUserUnits();
+        }
+        rc = ReadChannelGains();
         if (rc != stsOK)
             return rc;
-        DecodeChannelInfo(words, 0);
-
-        // The texts are cut from whatever was read: a failed read does not stop the operation.
-        QByteArray bytes;
-        for (int n = 0; n < count; ++n)
-            image_.channelDescription[static_cast<std::size_t>(n)].clear();
-        if (image_.chDescSize > 0) {
-            Modbus::ReadBytes(image_.modbusAddress, image_.chDescAddr, 2 * image_.chDescSize, bytes, Op(CI::OpDescriptions));
-            SplitTextArea(bytes, share(image_.chDescSize, count, 2), image_.channelDescription);
-        }
-
+        // The decoding took the units of the types anew: the user units and factors read stay.
         if (Models::IsLogger(image_.sensorCode)) {
-            for (int n = 0; n < count; ++n)
-                image_.channelUserUnits[static_cast<std::size_t>(n)].clear();
-            if (image_.chUUnitsSize > 0) {
-                bytes.clear();
-                Modbus::ReadBytes(image_.modbusAddress, image_.chUUnitsAddr, 2 * image_.chUUnitsSize, bytes, Op(CI::OpUserUnits));
-                SplitTextArea(bytes, share(image_.chUUnitsSize, count, 2), image_.channelUserUnits);
-            }
-            SetUserUnitsTexts();
-            // Channels 2 to 4 take their range codes from the gain registers.
-            for (int i = 0; i < RM::Gain::Words; ++i) {
-                RegisterWords gain(1, 0);
-                rc = Modbus::ReadRegisters(image_.modbusAddress, RM::Gain::Start + i, 1, gain, Op(RM::Gain::OpName));
-                if (rc != stsOK)
-                    return rc;
-                image_.channelRangeCode[static_cast<std::size_t>(RM::Gain::FirstChannel + i)] = gain[0] & 0xFFFF;
-                gainWritten_[static_cast<std::size_t>(i)].reset();
-                gainUnknown_[static_cast<std::size_t>(i)] = false;
-            }
+            if (image_.wasRead(Part::ChannelUserUnits))
+                SetUserUnitsTexts();
+            if (image_.wasRead(Part::FieldCal))
+                SetUserUnitFactors();
         }
+        image_.markRead(Part::ChannelTable);
         return stsOK;
     } catch (const std::exception&) {
         return stsException;
     }
 }
 
+void CSensor::ForgetChannelTable()
+{
+    // What an earlier read of the table left is nobody's now (the codes, which lay out the
+    // record, were forgotten with the header: ClearHeaderFields).
+    image_.channelElementCode.fill(0);
+    image_.channelRangeCode.fill(0);
+    image_.channelSlope.fill(0);
+    image_.channelOffset.fill(0);
+    for (auto* texts : {&image_.channelDescription, &image_.channelUserUnits, &image_.channelRangeText})
+        for (QString& text : *texts)
+            text.clear();
+}
+
+StatusCode CSensor::ReadChannelEntries()
+{
+    const int count = image_.channelCount;
+    RegisterWords words(static_cast<std::size_t>(count) * CI::EntryWords, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.channelInfoAddr, count * CI::EntryWords, words,
+                                                Op(CI::OpRead));
+    if (rc == stsOK)
+        DecodeChannelInfo(words, 0);
+    return rc;
+}
+
+StatusCode CSensor::ReadChannelTextArea(qint32 Address, qint16 Size, const char* Operation,
+                                        std::array<QString, MaxChannels>& Texts, SensorImage::Part Part)
+{
+    for (int n = 0; n < std::min<int>(image_.channelCount, MaxChannels); ++n)
+        Texts[static_cast<std::size_t>(n)].clear();
+    // No area: the channels have no such texts, which is all there is to know.
+    if (Size <= 0 || image_.channelCount < 1) {
+        image_.markRead(Part);
+        return stsOK;
+    }
+    QByteArray bytes;
+    const StatusCode rc = Modbus::ReadBytes(image_.modbusAddress, Address, 2 * Size, bytes, Op(Operation));
+    image_.markRead(Part, rc == stsOK);
+    // A part of the area is no text of the instrument's: nothing of it is kept.
+    if (rc == stsOK)
+        SplitTextArea(bytes, share(Size, image_.channelCount, 2), Texts);
+    return rc;
+}
+
+StatusCode CSensor::ReadChannelDescriptions()
+{
+    // The old layout names its channels by their types, read with its table.
+    if (!image_.newInterface)
+        return image_.initialized ? QueryChannelInfoBlockOld() : stsOK;
+    return ReadChannelTextArea(image_.chDescAddr, image_.chDescSize, CI::OpDescriptions, image_.channelDescription,
+                               SensorImage::Part::ChannelDescriptions);
+}
+
+StatusCode CSensor::ReadChannelUserUnits()
+{
+    // Only the data loggers have user units.
+    if (!Models::IsLogger(image_.sensorCode)) {
+        image_.markRead(SensorImage::Part::ChannelUserUnits);
+        return stsOK;
+    }
+    const StatusCode rc = ReadChannelTextArea(image_.chUUnitsAddr, image_.chUUnitsSize, CI::OpUserUnits,
+                                              image_.channelUserUnits, SensorImage::Part::ChannelUserUnits);
+    SetUserUnitsTexts();
+    return rc;
+}
+
+StatusCode CSensor::ReadChannelGains()
+{
+    if (!Models::IsLogger(image_.sensorCode))
+        return stsOK;
+    // Channels 2 to 4 take their range codes from the gain registers.
+    for (int i = 0; i < RM::Gain::Words; ++i) {
+        RegisterWords gain(1, 0);
+        const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::Gain::Start + i, 1, gain, Op(RM::Gain::OpName));
+        if (rc != stsOK)
+            return rc;
+        image_.channelRangeCode[static_cast<std::size_t>(RM::Gain::FirstChannel + i)] = gain[0] & 0xFFFF;
+        gainWritten_[static_cast<std::size_t>(i)].reset();
+        gainUnknown_[static_cast<std::size_t>(i)] = false;
+    }
+    return stsOK;
+}
+
 StatusCode CSensor::QueryChannelInfoBlockOld()
 {
     namespace L = RM::Legacy;
+    using Part = SensorImage::Part;
     RegisterWords words(L::ChannelTableWords, 0);
     StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, L::ChannelTable, L::ChannelTableWords, words, Op(CI::OpRead));
-    if (rc != stsOK)
+    if (rc != stsOK) {
+        ForgetChannelTable();
         return rc;
+    }
     DecodeChannelInfoOld(words, 0);
-    if (image_.channelCount == 0)
+    image_.markRead(Part::ChannelDescriptions);  // the types' names
+    image_.markRead(Part::ChannelUserUnits);     // none on the old layout
+    // The ranges are the range codes' texts: none until they are read.
+    for (int n = 0; n < image_.channelCount; ++n) {
+        image_.channelRangeCode[static_cast<std::size_t>(n)] = 0;
+        image_.channelRangeText[static_cast<std::size_t>(n)].clear();
+    }
+    if (image_.channelCount == 0) {
+        image_.markRead(Part::ChannelTable);
         return stsOK;
+    }
     RegisterWords ranges(static_cast<std::size_t>(image_.channelCount), 0);
     rc = Modbus::ReadRegisters(image_.modbusAddress, L::RangeCodes, image_.channelCount, ranges, Op(L::OpRangeCodes));
     if (rc != stsOK)
@@ -130,21 +229,32 @@ StatusCode CSensor::QueryChannelInfoBlockOld()
         image_.channelRangeCode[c] = ranges[c] & 0xFFFF;
         image_.channelRangeText[c] = Range::RangeText(image_.sensorCode, image_.channelCode[c], image_.channelRangeCode[c]);
     }
+    image_.markRead(Part::ChannelTable);
     return stsOK;
 }
 
 StatusCode CSensor::QueryChannelComments()
 {
-    for (QString& comment : image_.channelComment)
-        comment.clear();
-    if (!HasChannelComments())
-        return stsOK;
-    QByteArray bytes;
-    const StatusCode rc =
-        Modbus::ReadBytes(image_.modbusAddress, image_.chCommentAddr, 2 * image_.chCommentSize, bytes, Op(CI::OpComments));
-    if (rc == stsOK)
-        SplitTextArea(bytes, share(image_.chCommentSize, image_.channelCount, 2), image_.channelComment);
-    return rc;
+    return ReadChannelTextArea(image_.chCommentAddr, HasChannelComments() ? image_.chCommentSize : 0, CI::OpComments,
+                               image_.channelComment, SensorImage::Part::ChannelComments);
+}
+
+QStringList SensorData::PartsPassedOver() const
+{
+    using Part = SensorImage::Part;
+    QStringList parts;
+    if (!image_.initialized || !image_.wasRead(Part::Configuration))
+        return parts;
+    if (image_.partNotRead(Part::SerialNumber))
+        parts << QStringLiteral("its serial number");
+    // The texts come after the table: without it the read stopped there.
+    if (image_.wasRead(Part::ChannelTable)) {
+        if (image_.partNotRead(Part::ChannelDescriptions))
+            parts << QStringLiteral("its channel descriptions");
+        if (image_.partNotRead(Part::ChannelUserUnits))
+            parts << QStringLiteral("its channels' user units");
+    }
+    return parts;
 }
 
 bool SensorData::HasChannelComments() const
@@ -249,8 +359,7 @@ void CSensor::SetUserUnitsTexts()
     const int count = std::clamp<int>(image_.channelCount, 0, MaxChannels);
     for (int n = 0; n < count; ++n) {
         const std::size_t c = static_cast<std::size_t>(n);
-        const qint32 code = image_.channelCode[c];
-        if (code >= 0 && code < gsUnitsName.size() && gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
+        if (showsUserUnit(image_.channelCode[c]))
             image_.channelUnitsText[c] = image_.channelUserUnits[c];
     }
 }
@@ -417,10 +526,28 @@ QString SensorData::ChannelElementText(int Channel) const
                                  image_.advancedCal.at(Channel, kMaxTempItem));
 }
 
+QString SensorData::ChannelDescriptionShown(int Channel) const
+{
+    if (image_.partNotRead(SensorImage::Part::ChannelDescriptions))
+        return QLatin1String(kNotReadShown);
+    return SensorTexts::Readable(ChannelDescription(Channel));
+}
+
+QString SensorData::ChannelRangeShown(int Channel) const
+{
+    if (image_.partNotRead(SensorImage::Part::ChannelTable))
+        return QStringLiteral("not read");
+    return ChannelRangeText(Channel);
+}
+
 QString SensorData::ChannelHeader(int Channel) const
 {
-    // A heading of every window and grid: a description that cannot be printed says so.
-    return SensorTexts::Readable(ChannelDescription(Channel)) + QLatin1Char('(') + ChannelUnitsText(Channel) + QLatin1Char(')');
+    // A heading of every window and grid: a description that cannot be printed says so, and
+    // neither a description nor a user unit that was not read is shown as the instrument's.
+    const bool userUnit = Models::IsLogger(image_.sensorCode) && showsUserUnit(ChannelCode(Channel)) &&
+                          image_.partNotRead(SensorImage::Part::ChannelUserUnits);
+    const QString units = userUnit ? QLatin1String(kNotReadShown) : ChannelUnitsText(Channel);
+    return ChannelDescriptionShown(Channel) + QLatin1Char('(') + units + QLatin1Char(')');
 }
 
 // ---- Writing --------------------------------------------------------------------------------------

@@ -162,6 +162,43 @@ QString endsInsideRecordText(qint64 whole, qint64 partBytes, qint64 promised)
     return text + QStringLiteral(". Only the whole records are read.");
 }
 
+// What is told of a file that ends at a record boundary with fewer records than its head says
+// the session held when the upload began: an upload that stopped early (a failed read, a lost
+// line, a cancel), whose head an append completes.
+QString fewerRecordsText(qint64 records, qint64 promised)
+{
+    const QLocale locale;
+    return QStringLiteral("Selected File holds %1 of the %2 records its session held when the upload began: the upload "
+                          "stopped early. The %1 records are read; to add the rest, upload the session again into "
+                          "this file and choose Append.")
+        .arg(locale.toString(records), locale.toString(promised));
+}
+
+// Whether the bytes from Start begin a data file of either layout: the new layout's first line
+// whole, or the old layout's signature at the end of its 256-byte block.
+bool beginsAsDataFile(QIODevice& file, qint64 start)
+{
+    if (start < 0 || !file.seek(start))
+        return false;
+    const QByteArray bytes = file.read(2 * kOldImageWords);
+    if (bytes.startsWith(kSignature))
+        return true;
+    if (bytes.size() < 2 * kOldImageWords)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2 * kOldMagicWord;
+    const quint32 magic = quint32(b[0] << 8 | b[1]) | quint32(b[2] << 8 | b[3]) << 16;
+    return magic == RM::MemoryMap::MagicValue;
+}
+
+// A data file cut short before its first record (a copy or an upload that stopped early).
+QString cutText(qint64 bytes)
+{
+    return QStringLiteral("Selected File is a Quorvex Data File cut short: it ends after %1 bytes, inside its "
+                          "headers, and holds no record. The upload or copy that made it stopped early; upload the "
+                          "session again.")
+        .arg(QLocale().toString(bytes));
+}
+
 }  // namespace
 
 // ---- Reading a file ---------------------------------------------------------------------------------
@@ -276,7 +313,7 @@ bool CSensor::HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warnin
         if (Warning)
             platform::prompts().warning(Message, QLatin1String(kOpenTitle));
         else
-            platform::prompts().critical(Message, platform::appTitle());
+            platform::prompts().critical(Message, QLatin1String(kOpenTitle));
     }
     return false;
 }
@@ -286,7 +323,8 @@ bool CSensor::HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warnin
 bool CSensor::ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg)
 {
     if (Start < 0 || File.size() - Start < kMinimumFileBytes)
-        return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
+        return HeaderRefused(Start == 0 && beginsAsDataFile(File, Start) ? cutText(File.size()) : QLatin1String(kEmptyFile),
+                             NoErrorMsg, true);
     if (!File.seek(Start) || !ReadRecordAsWords(kOldImageWords, File))
         return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
     image_.headerString = recordBytes_;
@@ -355,9 +393,11 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     if (!File.seek(blockStart) || !ReadRecordAsWords(1, File))
         return unreadable();
     const qint32 total = wordBuffer_[0] & 0xFFFF;
-    if (total < RM::MemoryMap::HeaderWords || total > kWordBufferWords ||
-        File.size() - blockStart < 2 * qint64(total) + kSessionHeaderBytes)
+    if (total < RM::MemoryMap::HeaderWords || total > kWordBufferWords)
         return unreadable();
+    // The block and the session header behind it do not fit: a data file was cut short.
+    if (File.size() - blockStart < 2 * qint64(total) + kSessionHeaderBytes)
+        return Start == 0 ? HeaderRefused(cutText(File.size()), NoErrorMsg, true) : unreadable();
     if (!File.seek(blockStart) || !ReadRecordAsWords(total, File))
         return unreadable();
     image_.headerString = recordBytes_;
@@ -516,15 +556,22 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
     }
     if (!cancel)
         ComputeDataStdDev(cancel);
-    if (!cancel && partBytes > 0 && !NoErrorMsg) {
-        // Told as a head that cannot be read is, but the whole records stay read. The new
-        // layout's head says how many records the upload meant to write (line 6).
+    if (!cancel && !NoErrorMsg) {
+        // A file that ends inside a record, or holds fewer records than its session held when the
+        // upload began (the new layout's head, line 6, which an append leaves as it is), is told
+        // as a head that cannot be read is; the whole records stay read.
         QByteArray head;
         const qint64 promised =
             image_.newInterface && ReadAt(File, 0, kTextHeadBytes, head) ? numberOf(headLines(head).at(5)) : 0;
-        platform::desktop().setPointer(platform::Pointer::Default);
-        platform::prompts().warning(endsInsideRecordText(image_.recordCount, partBytes, promised),
-                                    QLatin1String(kOpenTitle));
+        QString text;
+        if (partBytes > 0)
+            text = endsInsideRecordText(image_.recordCount, partBytes, promised);
+        else if (promised > image_.recordCount)
+            text = fewerRecordsText(image_.recordCount, promised);
+        if (!text.isEmpty()) {
+            platform::desktop().setPointer(platform::Pointer::Default);
+            platform::prompts().warning(text, QLatin1String(kOpenTitle));
+        }
     }
     return !cancel;
 }

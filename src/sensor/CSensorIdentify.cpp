@@ -9,6 +9,7 @@
 #include "platform/SerialLine.h"
 #include "sensor/RegisterMap.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -54,10 +55,16 @@ StatusCode CSensor::QuerySensorMap()
         RegisterWords words(RM::MemoryMap::DecodedWords, 0);
         const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::MemoryMap::Base, RM::MemoryMap::DecodedWords,
                                                     words, Op(RM::MemoryMap::OpRead));
-        if (rc != stsOK)
+        if (rc != stsOK) {
+            // What the header said before is not known to hold any more.
+            image_.markRead(SensorImage::Part::Configuration, false);
+            image_.markRead(SensorImage::Part::SerialNumber, false);
             return rc;
-        // A whole header, decodable or not: whether the instrument is initialised is known now.
+        }
+        // A whole header, decodable or not: whether the instrument is initialised is known now,
+        // and its serial number is the header's.
         image_.markRead(SensorImage::Part::Configuration);
+        image_.markRead(SensorImage::Part::SerialNumber);
         DecodeMemoryMap(words);
         // The 1-Wire table lies behind the configuration block: its place is trusted only from
         // this instrument's own header, and never where it would overlap the header itself.
@@ -66,7 +73,8 @@ StatusCode CSensor::QuerySensorMap()
         ApplyOldLayoutDefaults();
         image_.markRead(SensorImage::Part::Configuration);  // the fixed layout of an identified model
         image_.serialNo = 0;
-        ReadOldSerialNumber();  // a serial number that cannot be read is not an error here
+        // A serial number that cannot be read is not an error here: it is shown as not read.
+        ReadOldSerialNumber();
     }
     SizeReadingArrays();
     return stsOK;
@@ -77,6 +85,7 @@ StatusCode CSensor::ReadOldSerialNumber()
     RegisterWords words(2, 0);
     const StatusCode rc =
         Modbus::ReadRegisters(image_.modbusAddress, RM::Legacy::SerialNumber, 2, words, Op(RM::Legacy::OpSerialNumber));
+    image_.markRead(SensorImage::Part::SerialNumber, rc == stsOK);
     if (rc == stsOK) {
         // High word first on the old layout.
         const quint32 value = (static_cast<quint32>(words[0]) & 0xFFFF) << 16 | (static_cast<quint32>(words[1]) & 0xFFFF);
@@ -286,6 +295,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
         // Nothing more can be read sensibly from an instrument without a usable header.
         image_.markRead(SensorImage::Part::Whole, image_.wasRead(SensorImage::Part::Name));
         emit StatusUpdated();
+        emit FullReadEnded(stsOK);
         return stsOK;
     }
     if (rc == stsOK)
@@ -296,10 +306,78 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
         rc = QuerySensorStatus();
     if (rc == stsOK)
         rc = QuerySessions();
-    image_.markRead(SensorImage::Part::Whole, rc == stsOK && image_.wasRead(SensorImage::Part::Name));
+    // Whole only when nothing was passed over on the way (a name, a serial number or a channel
+    // text area that did not come does not stop the read).
+    image_.markRead(SensorImage::Part::Whole,
+                    rc == stsOK && image_.wasRead(SensorImage::Part::Name) && PartsPassedOver().isEmpty());
     if (rc != stsOK)
         emit StatusUpdated();
+    emit FullReadEnded(rc);
     return rc;
+}
+
+StatusCode CSensor::ReadSerialNumber()
+{
+    if (!image_.newInterface)
+        return ReadOldSerialNumber();
+    // The new layout's serial number is header words 4 and 5, low word first.
+    RegisterWords words(2, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, 2, words,
+                                                Op(RM::MemoryMap::OpRead));
+    image_.markRead(SensorImage::Part::SerialNumber, rc == stsOK);
+    if (rc == stsOK)
+        image_.serialNo = static_cast<qint32>((static_cast<quint32>(words[1]) & 0xFFFF) << 16 |
+                                              (static_cast<quint32>(words[0]) & 0xFFFF));
+    return rc;
+}
+
+StatusCode CSensor::ReadParts(const std::vector<SensorImage::Part>& Parts, SensorImage::Part* Failed)
+{
+    using Part = SensorImage::Part;
+    const auto wanted = [&Parts](Part part) { return std::find(Parts.begin(), Parts.end(), part) != Parts.end(); };
+    // Without its configuration nothing of an instrument can be read sensibly: it is identified
+    // and read again by a full read.
+    if (!image_.fileName.isEmpty())
+        return stsOK;
+    if (!image_.wasRead(Part::Configuration)) {
+        if (Failed)
+            *Failed = Part::Configuration;
+        return stsUnrecognizedParameter;
+    }
+    // In the order the reads build on each other: the channel table lays out what the texts and
+    // the blocks are shared by, the calibration gives a data logger's user factors.
+    struct Step {
+        Part part;
+        bool onlyInitialised;  // an instrument not initialised has none
+        StatusCode (CSensor::*read)();
+    };
+    static constexpr Step kSteps[] = {
+        {Part::SerialNumber, false, &CSensor::ReadSerialNumber},
+        {Part::Name, false, &CSensor::QueryDescription},
+        {Part::ChannelTable, true, &CSensor::ReadChannelTable},
+        {Part::ChannelDescriptions, true, &CSensor::ReadChannelDescriptions},
+        {Part::ChannelUserUnits, true, &CSensor::ReadChannelUserUnits},
+        {Part::ChannelComments, true, &CSensor::QueryChannelComments},
+        {Part::AdvancedCal, true, &CSensor::ReadAdvancedCalBlock},
+        {Part::FieldCal, true, &CSensor::ReadFieldCalBlock},
+        {Part::Status, false, &CSensor::QuerySensorStatus},
+        {Part::Sessions, false, &CSensor::QuerySessions},
+    };
+    try {
+        for (const Step& step : kSteps) {
+            if (!wanted(step.part) || image_.wasRead(step.part) || (step.onlyInitialised && !image_.initialized))
+                continue;
+            const StatusCode rc = (this->*step.read)();
+            if (rc == stsOK && image_.wasRead(step.part))
+                continue;
+            if (Failed)
+                *Failed = step.part;
+            return rc == stsOK ? stsUnknownError : rc;
+        }
+        return stsOK;
+    } catch (const std::exception&) {
+        return stsException;
+    }
 }
 
 StatusCode CSensor::Refresh()

@@ -25,6 +25,7 @@ void CSensor::ClearSessionFields()
 StatusCode CSensor::QuerySessions()
 {
     bool skipped = false;
+    image_.markRead(SensorImage::Part::Sessions, false);
     const StatusCode rc = Registers().ReadSessions(skipped);
     // Nothing to read counts as read once the configuration says so (a radio unit, no channel
     // logged); not when there are no channels because the configuration was never read.

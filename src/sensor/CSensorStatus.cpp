@@ -31,8 +31,11 @@ StatusCode CSensor::QuerySensorStatus()
     namespace S = RM::Status;
     RegisterWords block(S::Words, 0);
     const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, S::Start, S::Words, block, Op(S::OpRead));
-    if (rc != stsOK)
+    if (rc != stsOK) {
+        // The values stay as they were, but are no longer known to be the instrument's.
+        image_.markRead(SensorImage::Part::Status, false);
         return rc;
+    }
     const auto word = [&block](int i) { return static_cast<qint32>(block[static_cast<std::size_t>(i)] & 0xFFFF); };
     // The free pointer and the record count come HIGH word first.
     const auto highFirst = [&word](int i) { return qint64(word(i)) * 65536 + word(i + 1); };
@@ -82,8 +85,7 @@ StatusCode CSensor::QuerySensorStatus()
         const int address = image_.modbusAddress;
         const auto readOne = [&](qint32 reg, const char* op, SensorImage::Part part) {
             const bool read = Modbus::ReadRegisters(address, reg, 1, one, Op(op)) == stsOK;
-            if (read)
-                image_.markRead(part);
+            image_.markRead(part, read);
             return read;
         };
         if (readOne(RM::AuxVolts::Register, RM::AuxVolts::OpName, SensorImage::Part::AuxVoltage))

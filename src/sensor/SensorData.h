@@ -67,6 +67,19 @@ public:
     // A whole configuration header said that the instrument is not initialised (a read that
     // failed leaves Initialized false as well, and is not this).
     bool FoundUninitialized() const { return image_.wasRead(ReadPart::Configuration) && !image_.initialized; }
+    // An instrument on the line whose configuration was read but whose Part was not
+    // (SensorImage::partNotRead): what the part holds is shown as not read, never written back.
+    bool PartNotRead(ReadPart part) const { return image_.partNotRead(part); }
+    // What the read of an initialised instrument on the line went on past without (the old
+    // layout's serial number, the channel descriptions or user units: a read does not stop for
+    // them), in words ("its channel descriptions"); empty when nothing was passed over. A name
+    // that did not come has its own mark (DescriptionShown).
+    QStringList PartsPassedOver() const;
+    // "The sensor's name could not be read" (Tried), or "... was not read".
+    static QString PartNotReadText(ReadPart Part, bool Tried);
+    // Why a dialog (its caption Dialog) does not open: Part could not be read (Tried) or was not
+    // read, and the dialog shows and writes back only what was read from the instrument.
+    static QString NotOpenedText(ReadPart Part, const QString& Dialog, bool Tried);
     qint32 SerialNo() const { return image_.serialNo; }
     QString Description() const { return image_.description; }
     // The name as titles and the tree show it (SensorTexts::Readable): "(name not read)" for an
@@ -193,8 +206,14 @@ public:
     // least 10 items is read.
     QString ChannelElementText(int Channel) const;
     // Description (SensorTexts::Readable), "(", unit name, ")": the column and axis heading of a
-    // channel.
+    // channel. An instrument's description or user unit that was not read shows as "(not read)".
     QString ChannelHeader(int Channel) const;
+    // The channel's description as the windows show it: SensorTexts::Readable, or "(not read)"
+    // while the descriptions of an instrument on the line were not read.
+    QString ChannelDescriptionShown(int Channel) const;
+    // The channel's range text as the windows show it: "not read" while the channel table of an
+    // instrument on the line was not read.
+    QString ChannelRangeShown(int Channel) const;
 
     // =============================================================================================
     // Calibration blocks (CSensorCalibration.cpp) and their item texts (CSensorCalTexts.cpp)

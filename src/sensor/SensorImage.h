@@ -76,12 +76,33 @@ struct SensorImage {
         Switch2Timeout = 1u << 7,
         // The last full read of a selected instrument went through every step, its name included.
         Whole = 1u << 8,
+        // The serial number: the new layout's comes with its configuration header, the old
+        // layout's is a read of its own.
+        SerialNumber = 1u << 9,
+        // The channel table: the entries (old layout: and the range codes; data loggers: and the
+        // gains of channels 2 to 4), from which the record and the readings are laid out.
+        ChannelTable = 1u << 10,
+        // The channel text areas (an instrument without the area has nothing to read there: its
+        // part counts as read along with the channel table).
+        ChannelDescriptions = 1u << 11,
+        ChannelUserUnits = 1u << 12,
+        ChannelComments = 1u << 13,
+        // The calibration blocks.
+        AdvancedCal = 1u << 14,
+        FieldCal = 1u << 15,
     };
     quint32 partsRead = 0;
     bool wasRead(Part part) const { return (partsRead & static_cast<quint32>(part)) != 0; }
     void markRead(Part part, bool read = true)
     {
         partsRead = read ? partsRead | static_cast<quint32>(part) : partsRead & ~static_cast<quint32>(part);
+    }
+    // An instrument on the line whose configuration was read but whose Part was not (or not
+    // since it was last read again): what the part holds is shown as not read and never written
+    // back. A data file brings every part along.
+    bool partNotRead(Part part) const
+    {
+        return fileName.isEmpty() && wasRead(Part::Configuration) && !wasRead(part);
     }
     qint32 firmwareVersion = 0;
     qint16 totalConfigSize = 0;

@@ -26,7 +26,8 @@ BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&s
 
 std::uint32_t BusScan::NodeColor(const CSensor& sensor, StatusCode ReadStatus)
 {
-    return !sensor.Initialized() || ReadStatus != stsOK ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+    return !sensor.Initialized() || ReadStatus != stsOK || !sensor.PartsPassedOver().isEmpty() ? Colors::RGB(255, 0, 0)
+                                                                                                : Colors::WindowText;
 }
 
 qint32 BusScan::NodeModel(const CSensor& sensor, qint32 Identified)
@@ -44,7 +45,8 @@ QString BusScan::NodeText(const CSensor& sensor, StatusCode ReadStatus, qint32 I
     QString text = type + QStringLiteral(": ") + sensor.DescriptionShown();
     if (sensor.FoundUninitialized())
         text += QStringLiteral("-Uninitialized");
-    if (ReadStatus != stsOK)
+    // A read that stopped, or went on past a part it could not read.
+    if (ReadStatus != stsOK || !sensor.PartsPassedOver().isEmpty())
         text += QStringLiteral(" (not read in full)");
     return text;
 }
@@ -52,12 +54,18 @@ QString BusScan::NodeText(const CSensor& sensor, StatusCode ReadStatus, qint32 I
 QString BusScan::NotReadLine(const CSensor& sensor, StatusCode ReadStatus, qint32 Identified)
 {
     QString what;
+    QStringList passed = sensor.PartsPassedOver();
     if (ReadStatus != stsOK)
         what = STS::StatusText(ReadStatus).trimmed();
     else if (!sensor.WasRead(CSensor::ReadPart::Name))
-        what = QStringLiteral("its name was not read");
-    else
+        passed.prepend(QStringLiteral("its name"));
+    if (what.isEmpty() && passed.isEmpty())
         return {};
+    if (what.isEmpty())
+        what = passed.size() == 1 ? passed.front() + (passed.front().endsWith(QLatin1Char('s')) ? QStringLiteral(" were not read")
+                                                                                                : QStringLiteral(" was not read"))
+                                  : passed.mid(0, passed.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                                        passed.back() + QStringLiteral(" were not read");
     return QString::fromLatin1(Models::ShownName(NodeModel(sensor, Identified) & 0xFF)) + QStringLiteral(" at address ") +
            QString::number(sensor.ModbusAddress()) + QStringLiteral(": ") + what;
 }

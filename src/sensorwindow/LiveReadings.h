@@ -4,8 +4,19 @@
 // second apart and shows the last, Start takes 62 and shows the last 60. Each tick of the window's
 // one-second timer asks the link for a reading (taken at once, or when the running operation
 // ends); each reading that arrives is shown or, at the head of a run, dropped.
+//
+// A run reads the instrument it was started for (InstrumentWatch): after a request to its address
+// failed, the next reading that comes is shown only once that instrument is found to answer
+// there. The watch is kept across runs of the same instrument, so a request that failed between
+// two runs (a poll, a Refresh) is followed by the question too. What no failed request betrays
+// (another instrument that answers at once, or one put on the lead while no request went out) is
+// not seen: its readings are shown as the instrument's until a request fails.
+
+#include "sensor/InstrumentWatch.h"
 
 #include <QtGlobal>
+
+#include <optional>
 
 class LiveReadings {
 public:
@@ -18,6 +29,10 @@ public:
     // hold its time stamp alone. Start and Single are closed for it, with this tip.
     static constexpr char NoReadingsTip[] = "This instrument takes no readings: it has no channel in use.";
     static constexpr bool TakesReadings(int channelsUsed) { return channelsUsed > 0; }
+    // An instrument whose channel table (which lays a reading out) was not read takes no readings
+    // until it is read again: Start and Single are closed, with this tip.
+    static constexpr char TableNotReadTip[] =
+        "The channel table of this instrument was not read: Refresh Selected Sensor reads it again.";
 
     // Timer ticks left in the current run.
     quint16 TicksLeft = 0;
@@ -39,6 +54,23 @@ public:
     // is over and the window stops it; the last tick has still requested its reading.
     bool Tick();
 
+    // A run of the instrument begins: it is watched from now on, or further on when it is the
+    // one watched already.
+    void Watch(const InstrumentWatch::Instrument& instrument)
+    {
+        const bool same = watch_ && watch_->Watched().address == instrument.address &&
+                          watch_->Watched().model == instrument.model && watch_->Watched().serial == instrument.serial;
+        if (!same)
+            watch_.emplace(instrument);
+    }
+    // A reading came whole: Same while nothing failed since the last question, or when the
+    // instrument answers; otherwise what answers (the watch then says what).
+    InstrumentWatch::Verdict Check()
+    {
+        return watch_ ? watch_->Confirm() : InstrumentWatch::Verdict::Same;
+    }
+    const InstrumentWatch* Watched() const { return watch_ ? &*watch_ : nullptr; }
+
     // A successful reading arrived: true when it is shown, false when it is dropped.
     bool Accept()
     {
@@ -48,4 +80,7 @@ public:
         }
         return true;
     }
+
+private:
+    std::optional<InstrumentWatch> watch_;
 };

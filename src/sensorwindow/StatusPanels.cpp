@@ -140,7 +140,8 @@ Status Compute(const Input& in)
     out.description = in.nameRead ? in.description : notRead();
     out.type = in.typeText;
     out.address = QLatin1Char(' ') + QString::number(in.address);
-    out.serial = in.configurationRead ? QStringLiteral("%1").arg(in.serialNo, 10, 10, QLatin1Char('0')) : notRead();
+    out.serial = in.configurationRead && in.serialRead ? QStringLiteral("%1").arg(in.serialNo, 10, 10, QLatin1Char('0'))
+                                                       : notRead();
     // The status block's version, or the new layout's header's (the old layout has none there).
     out.firmware = in.statusRead || (in.configurationRead && in.newLayout) ? in.firmwareText : notRead();
     out.ranges = ChannelList(in.code, in.channels);
@@ -156,8 +157,11 @@ Status Compute(const Input& in)
 
     out.rangesBar = true;
     out.sensor = SensorValues(in);
+    // A range that was not read is not the one the last read found. Without the table the type is
+    // not known either.
     if (Models::Is(in.code, Model::KP40) && in.configurationRead)
-        out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
+        out.title = in.channelTableRead ? in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText
+                                        : QStringLiteral("Range: ") + notRead();
     return out;
 }
 
@@ -241,6 +245,10 @@ SensorPanel SensorValues(const Input& in)
         p.barVanishes = true;
         p.tempVisible = false;
         p.tempLabel.clear();
+    } else if (Models::IsConductivity(in.code) && !in.fieldCalRead) {
+        p.tempLabel = QStringLiteral("Ref. Temp.");
+        p.tempValue = notRead();
+        p.tempVisible = true;
     } else if (Models::IsConductivity(in.code)) {
         p.tempLabel = QStringLiteral("Ref. Temp.");
         const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
@@ -308,6 +316,9 @@ Input FromSensor(const CSensor& sensor)
     in.nameRead = sensor.WasRead(Part::Name);
     in.statusRead = sensor.WasRead(Part::Status);
     in.sessionsRead = sensor.WasRead(Part::Sessions);
+    in.serialRead = !sensor.PartNotRead(Part::SerialNumber);
+    in.channelTableRead = !sensor.PartNotRead(Part::ChannelTable);
+    in.fieldCalRead = !sensor.PartNotRead(Part::FieldCal);
     in.auxRead = sensor.WasRead(Part::AuxVoltage);
     in.delayRead = {sensor.WasRead(Part::RadioTimeout), sensor.WasRead(Part::Switch1Timeout),
                     sensor.WasRead(Part::Switch2Timeout)};
@@ -331,8 +342,8 @@ Input FromSensor(const CSensor& sensor)
         Channel ch;
         ch.number = sensor.ChannelMap(i);
         ch.code = sensor.ChannelCode(ch.number);
-        ch.description = SensorTexts::Readable(sensor.ChannelDescription(ch.number));
-        ch.rangeText = sensor.ChannelRangeText(ch.number);
+        ch.description = sensor.ChannelDescriptionShown(ch.number);
+        ch.rangeText = sensor.ChannelRangeShown(ch.number);
         ch.elementText = sensor.ChannelElementText(ch.number);
         in.channels.push_back(ch);
     }

@@ -20,8 +20,8 @@ namespace StatusPanels {
 struct Channel {
     int number = 0;  // the channel number
     int code = 0;    // its ParamCode
-    QString description;
-    QString rangeText;
+    QString description;  // as shown: "(not read)" when it was not
+    QString rangeText;    // as shown: "not read" when the table was not
     QString elementText;
 };
 
@@ -39,6 +39,9 @@ struct Input {
     bool nameRead = true;
     bool statusRead = true;
     bool sessionsRead = true;
+    bool serialRead = true;                      // the old layout's serial number is a read of its own
+    bool channelTableRead = true;                // the ranges
+    bool fieldCalRead = true;                    // the conductivity models' reference temperature
     bool auxRead = true;                         // a radio unit's auxiliary supply
     std::array<bool, 3> delayRead{true, true, true};  // its three time-outs
     QString description;

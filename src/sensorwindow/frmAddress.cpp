@@ -89,8 +89,10 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // 1. The title, the banner and OK by the instrument's state.
-    ready_ = StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions);
+    // 1. The title, the banner and OK by the instrument's state (its sessions read first when
+    //    they were not).
+    ready_ = ReadForDialog(Sensor, {SensorImage::Part::Sessions}, windowTitle()) &&
+             StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions);
     if (!ready_)
         return;
     // 2-4. The free addresses and the instrument's own.

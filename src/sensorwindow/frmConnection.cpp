@@ -85,81 +85,9 @@ frmConnection::frmConnection(QWidget* parent)
     setFont(look::SansFont(8.25));
     platform::desktop().setPointer(platform::Pointer::Hourglass);
 
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Dial (phone)"), QStringLiteral("Max"),
-                                QStringLiteral("Time Out"), QStringLiteral("Retry"), QStringLiteral("Modem Init")});
-    ListView1->setMinimumSize(look::Px(7200), look::Px(1800));
-    // All six columns in view: the numbers as wide as their headings, the texts sharing the
-    // rest (a longer text is in its cell's tooltip and in the box below when its row is chosen).
-    QHeaderView* headings = ListView1->header();
-    headings->setStretchLastSection(false);
-    for (int c = 0; c < ColumnCount; ++c)
-        headings->setSectionResizeMode(c, c == Name || c == Dial || c == ModemInit ? QHeaderView::Stretch
-                                                                                   : QHeaderView::ResizeToContents);
-    connect(ListView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { ListView1_Click(ListView1->indexOfTopLevelItem(item)); });
-
-    // The selected connection's boxes.
-    auto* selected = new QGroupBox(QStringLiteral("Selected Connection"), this);
-    auto* grid = new QGridLayout(selected);
-    const QString labels[ColumnCount] = {QStringLiteral("&Name:"),    QStringLiteral("Dia&l:"),
-                                         QStringLiteral("Max &Sensor:"), QStringLiteral("&Timeout:"),
-                                         QStringLiteral("&Retries:"), QStringLiteral("Modem &Init:")};
-    const QString tips[ColumnCount] = {
-        QStringLiteral("Text to display in connections drop-down."),
-        QStringLiteral("Use a ',' to add a pause; W to wait for dial tone"),
-        QStringLiteral("Maximum modbus address for this connection."), QString(), QString(),
-        QStringLiteral("Special Initialization for this connection. Not needed in most cases, (include leading AT if needed)")};
-    const int maxLength[ColumnCount] = {0, 0, 3, 5, 2, 0};
-    for (int c = 0; c < ColumnCount; ++c) {
-        auto* edit = new QLineEdit(selected);
-        edit->setObjectName(c == Name ? QStringLiteral("txtName") : QStringLiteral("txtSetting"));
-        if (c != Name)
-            edit->setProperty("index", c - 1);
-        edit->setToolTip(tips[c]);
-        if (maxLength[c] > 0)
-            edit->setMaxLength(maxLength[c]);
-        edit->installEventFilter(this);
-        auto* label = new QLabel(labels[c], selected);
-        label->setBuddy(edit);
-        grid->addWidget(label, c, 0);
-        grid->addWidget(edit, c, 1);
-        connect(edit, &QLineEdit::textChanged, this, [this, c] { boxChanged(c); });
-        boxes_[c] = edit;
-    }
-    cmdInit = new QPushButton(QStringLiteral("..."), selected);
-    cmdInit->setObjectName(QStringLiteral("cmdInit"));
-    cmdInit->setToolTip(QStringLiteral("Open VQK's web page for explanation and sample values"));
-    grid->addWidget(cmdInit, ModemInit, 2);
-    connect(cmdInit, &QPushButton::clicked, this, &frmConnection::cmdInit_Click);
-
-    // The modem.
-    auto* modem = new QGroupBox(QStringLiteral("Modem"), this);
-    auto* modemGrid = new QGridLayout(modem);
-    cboCOM = new QComboBox(modem);
-    cboCOM->setObjectName(QStringLiteral("cboCOM"));
-    cboCOM->setToolTip(QStringLiteral("Select the modems COM Port #"));
-    cboBaud = new QComboBox(modem);
-    cboBaud->setObjectName(QStringLiteral("cboBaud"));
-    cboBaud->setToolTip(QStringLiteral("Set the baud rate the computer talks to the modem."));
-    cboBaud->addItems({QStringLiteral("9600"), QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
-                       QStringLiteral("56000")});
-    Slider1 = new QSlider(Qt::Horizontal, modem);
-    Slider1->setObjectName(QStringLiteral("Slider1"));
-    Slider1->setToolTip(QStringLiteral("Set the modems value during dialing (if supported by modem)"));
-    Slider1->setRange(0, 3);
-    Slider1->setTickPosition(QSlider::TicksBelow);
-    const auto addRow = [&](int row, const QString& text, QWidget* w) {
-        auto* label = new QLabel(text, modem);
-        label->setBuddy(w);
-        modemGrid->addWidget(label, row, 0);
-        modemGrid->addWidget(w, row, 1);
-    };
-    addRow(0, QStringLiteral("&COM Port:"), cboCOM);
-    addRow(1, QStringLiteral("&Baud:"), cboBaud);
-    addRow(2, QStringLiteral("Dialing &Volume:"), Slider1);
+    buildList();
+    QGroupBox* selected = buildSelectedBoxes();
+    QGroupBox* modem = buildModemBox();
 
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
@@ -200,6 +128,94 @@ frmConnection::frmConnection(QWidget* parent)
     Timer1->start();
 }
 
+// The list of connections, one row each, its six columns in view.
+void frmConnection::buildList()
+{
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Dial (phone)"), QStringLiteral("Max"),
+                                QStringLiteral("Time Out"), QStringLiteral("Retry"), QStringLiteral("Modem Init")});
+    ListView1->setMinimumSize(look::Px(7200), look::Px(1800));
+    // All six columns in view: the numbers as wide as their headings, the texts sharing the
+    // rest (a longer text is in its cell's tooltip and in the box below when its row is chosen).
+    QHeaderView* headings = ListView1->header();
+    headings->setStretchLastSection(false);
+    for (int c = 0; c < ColumnCount; ++c)
+        headings->setSectionResizeMode(c, c == Name || c == Dial || c == ModemInit ? QHeaderView::Stretch
+                                                                                   : QHeaderView::ResizeToContents);
+    connect(ListView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { ListView1_Click(ListView1->indexOfTopLevelItem(item)); });
+}
+
+// "Selected Connection": a box for each column of the row shown.
+QGroupBox* frmConnection::buildSelectedBoxes()
+{
+    auto* selected = new QGroupBox(QStringLiteral("Selected Connection"), this);
+    auto* grid = new QGridLayout(selected);
+    const QString labels[ColumnCount] = {QStringLiteral("&Name:"),    QStringLiteral("Dia&l:"),
+                                         QStringLiteral("Max &Sensor:"), QStringLiteral("&Timeout:"),
+                                         QStringLiteral("&Retries:"), QStringLiteral("Modem &Init:")};
+    const QString tips[ColumnCount] = {
+        QStringLiteral("Text to display in connections drop-down."),
+        QStringLiteral("Use a ',' to add a pause; W to wait for dial tone"),
+        QStringLiteral("Maximum modbus address for this connection."), QString(), QString(),
+        QStringLiteral("Special Initialization for this connection. Not needed in most cases, (include leading AT if needed)")};
+    const int maxLength[ColumnCount] = {0, 0, 3, 5, 2, 0};
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto* edit = new QLineEdit(selected);
+        edit->setObjectName(c == Name ? QStringLiteral("txtName") : QStringLiteral("txtSetting"));
+        if (c != Name)
+            edit->setProperty("index", c - 1);
+        edit->setToolTip(tips[c]);
+        if (maxLength[c] > 0)
+            edit->setMaxLength(maxLength[c]);
+        edit->installEventFilter(this);
+        auto* label = new QLabel(labels[c], selected);
+        label->setBuddy(edit);
+        grid->addWidget(label, c, 0);
+        grid->addWidget(edit, c, 1);
+        connect(edit, &QLineEdit::textChanged, this, [this, c] { boxChanged(c); });
+        boxes_[c] = edit;
+    }
+    cmdInit = new QPushButton(QStringLiteral("..."), selected);
+    cmdInit->setObjectName(QStringLiteral("cmdInit"));
+    cmdInit->setToolTip(QStringLiteral("Open VQK's web page for explanation and sample values"));
+    grid->addWidget(cmdInit, ModemInit, 2);
+    connect(cmdInit, &QPushButton::clicked, this, &frmConnection::cmdInit_Click);
+    return selected;
+}
+
+// "Modem": its port, its speed and its dialling volume.
+QGroupBox* frmConnection::buildModemBox()
+{
+    auto* modem = new QGroupBox(QStringLiteral("Modem"), this);
+    auto* modemGrid = new QGridLayout(modem);
+    cboCOM = new QComboBox(modem);
+    cboCOM->setObjectName(QStringLiteral("cboCOM"));
+    cboCOM->setToolTip(QStringLiteral("Select the modems COM Port #"));
+    cboBaud = new QComboBox(modem);
+    cboBaud->setObjectName(QStringLiteral("cboBaud"));
+    cboBaud->setToolTip(QStringLiteral("Set the baud rate the computer talks to the modem."));
+    cboBaud->addItems({QStringLiteral("9600"), QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
+                       QStringLiteral("56000")});
+    Slider1 = new QSlider(Qt::Horizontal, modem);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setToolTip(QStringLiteral("Set the modems value during dialing (if supported by modem)"));
+    Slider1->setRange(0, 3);
+    Slider1->setTickPosition(QSlider::TicksBelow);
+    const auto addRow = [&](int row, const QString& text, QWidget* w) {
+        auto* label = new QLabel(text, modem);
+        label->setBuddy(w);
+        modemGrid->addWidget(label, row, 0);
+        modemGrid->addWidget(w, row, 1);
+    };
+    addRow(0, QStringLiteral("&COM Port:"), cboCOM);
+    addRow(1, QStringLiteral("&Baud:"), cboBaud);
+    addRow(2, QStringLiteral("Dialing &Volume:"), Slider1);
+    return modem;
+}
+
 void frmConnection::Timer1_Timer()
 {
     if (!Timer1->isActive())
@@ -228,6 +244,7 @@ void frmConnection::Timer1_Timer()
             chosen = cboCOM->count() - 1;
     }
     cboCOM->setCurrentIndex(chosen);
+    portShown_ = chosen;
     platform::desktop().setPointer(platform::Pointer::Default);
     if (tableRead_.Unreadable())
         platform::prompts().warning(Connections::UnreadableText(tableRead_) +
@@ -444,11 +461,13 @@ bool frmConnection::cmdOK_Click()
             return false;
     }
     // The modem's keys in one save (the settings file is read and written once), each only where
-    // it changes what the file says: an OK that changes nothing leaves the file's text as it is
-    // (a port stored as "2" stays so, a key the file lacks is not added with the default it means).
+    // the user changed it and it changes what the file says: an OK that changes nothing leaves the
+    // file's text as it is (a port stored as "2" stays so, a key the file lacks is not added with
+    // the default it means, and a stored port that cannot be opened now, shown as none, stays).
     QList<std::pair<QString, QString>> modem;
     const QString storedPort = AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")).trimmed();
-    if (port.isEmpty() != storedPort.isEmpty() || Utils::LeadingNumber(port) != Utils::LeadingNumber(storedPort))
+    if (cboCOM->currentIndex() != portShown_ &&
+        (port.isEmpty() != storedPort.isEmpty() || Utils::LeadingNumber(port) != Utils::LeadingNumber(storedPort)))
         modem.append({QStringLiteral("ModemPort"), port});
     if (cboBaud->currentText() != speedShown_)
         modem.append({QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1")});

@@ -7,6 +7,7 @@
 #include <array>
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -44,6 +45,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The parts of the dialog, made in the order the Tab key walks them.
+    void buildList();
+    QGroupBox* buildSelectedBoxes();
+    QGroupBox* buildModemBox();
     void boxChanged(int column);
     // The check of a box that is left; false (after its warning, the focus back in the box) when
     // it fails.
@@ -57,6 +62,9 @@ private:
     // The modem's speed and volume as the dialog showed them from the settings when it opened.
     QString speedShown_;
     int volumeShown_ = 0;
+    // The modem port's entry chosen when the ports were listed (-1: none, as for a stored port that
+    // cannot be opened now): the stored port changes only when the user chooses another.
+    int portShown_ = -1;
     // The file as read, which OK writes back around the user's changes.
     ConnectionEditor::Source source_;
     ConnectionEditor::List list_;

@@ -5,6 +5,7 @@
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WaitGate.h"
 #include "sensor/CSensor.h"
 #include "sensor/SensorUtils.h"
 #include "sensorwindow/ui/OwnPort.h"
@@ -46,6 +47,9 @@ frmFindSensors::frmFindSensors()
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmFindSensors"));
+    // Its keys and Stop are taken while a probe of the search waits for its reply (the search
+    // stops before its next address); its closing comes after that probe.
+    widgets::TakeInputWhileLineWaits(this);
     setWindowTitle(QLatin1String(kCaption));
     setSizeGripEnabled(true);
 

@@ -154,9 +154,15 @@ public:
     void TakeReadings();
     void cmdSingle_Click();
     void cmdStart_Click();
+    // Stop (the button, and the commands that stop a run before they read): the run stops, and a
+    // window that shows no instrument (dialling, or none readable) closes unless it is busy.
     void cmdStop_Click();
     void cmdClear_Click();
     void timerRealTime_Timer();
+    // A reading came from the line, before it is converted: during a run, after a failed request
+    // to the instrument, the instrument is asked for first (LiveReadings::Check); a reading of
+    // another instrument, or of one that could not be asked, is given a failure's code.
+    void mSensor_RealTimeReadingsAquired(StatusCode& ResultCode);
     // A reading arrived with ResultCode.
     void mSensor_RealTimeReading(StatusCode ResultCode);
     // The line was lost (the link closed the port and told the user): live readings stop, and
@@ -320,10 +326,21 @@ private:
 
     // frmSensorReadings.cpp
     // Start and Single open, or closed with the reason in their tips when the window's instrument
-    // takes no readings.
+    // takes no readings or its channel table, which lays the readings out, was not read.
     void enableReadingButtons();
+    // The window's instrument's channel table was read (or it has none: not initialised), so a
+    // reading can be laid out.
+    bool readingsLaidOut() const;
+    // The end of a run (its last tick, or Single's failed calibration read): the run stops as by
+    // Stop, but the window stays whatever its panels show.
+    void endRun();
+    // Stop's steps but the closing.
+    void stopRun();
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
     // value (its raw count when RawCounts).
+    // Another instrument answered the run's reading: the run stops, the node shows what answers,
+    // and one box says so.
+    void readingsOfAnother();
     QStringList readingRow(bool rawCounts) const;
 
     // ---- State ---------------------------------------------------------------------------------------
@@ -354,6 +371,8 @@ private:
     SensorTree tree_;
     BusScan scan_;
     LiveReadings readings_;
+    // The run's last reading came from another instrument: the run stops with a word.
+    bool readingOfAnother_ = false;
     QHash<QString, QIcon> ImageList1;
 
     // ---- Controls (object names as the window's design names them) -------------------------------------

@@ -295,7 +295,11 @@ void frmSensor::ShowPanels(bool CantRead)
         lblNoSensor->show();
         setCaption(QStringLiteral("Sensors"));
         gridData->hide();
-        cmdRefresh->setEnabled(false);
+        // Nothing readable is shown: no reading is offered into the hidden grid either. Where
+        // another instrument answered at the address, Refresh is the way to read it.
+        cmdStart->setEnabled(false);
+        cmdSingle->setEnabled(false);
+        cmdRefresh->setEnabled(!lineClosed_ && shownNotAsRead());
         lblSensorRange1->hide();
         chkDrop->hide();
         picPanelSensor->hide();

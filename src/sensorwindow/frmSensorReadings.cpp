@@ -82,10 +82,19 @@ void frmSensor::GridInit()
     cmdStop->hide();
 }
 
+bool frmSensor::readingsLaidOut() const
+{
+    using Part = CSensor::ReadPart;
+    // Without the table a reading would be laid out by what a cleared object holds. An instrument
+    // not initialised has no table to read.
+    return mSensor->WasRead(Part::Configuration) && (!mSensor->Initialized() || mSensor->WasRead(Part::ChannelTable));
+}
+
 void frmSensor::enableReadingButtons()
 {
-    const bool reads = LiveReadings::TakesReadings(mSensor->ChannelsUsedCount());
-    const QString why = QString::fromLatin1(LiveReadings::NoReadingsTip);
+    const bool table = readingsLaidOut();
+    const bool reads = table && LiveReadings::TakesReadings(mSensor->ChannelsUsedCount());
+    const QString why = QString::fromLatin1(table ? LiveReadings::NoReadingsTip : LiveReadings::TableNotReadTip);
     cmdStart->setEnabled(reads);
     cmdSingle->setEnabled(reads);
     cmdStart->setToolTip(reads ? QStringLiteral("Start Continuous Sensor Readings") : why);
@@ -109,7 +118,7 @@ void frmSensor::TakeReadings()
 
 void frmSensor::cmdSingle_Click()
 {
-    if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+    if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()) || !readingsLaidOut())
         return;
     cmdSingle->setEnabled(false);
     cmdStart->setEnabled(false);
@@ -120,17 +129,18 @@ void frmSensor::cmdSingle_Click()
     if (r == stsOK)
         r = mSensor->QueryFieldCal();
     if (r != stsOK) {
-        cmdStop_Click();
+        endRun();
         Modbus::EndModbusOp();
         return;
     }
     // Another instrument at the address takes no power switch (one box says what answers): no
     // readings then.
     if (mSensor->PowerUp(InstrumentGate(*mSensor).Permit()) == stsNotConfirmed) {
-        cmdStop_Click();
+        endRun();
         Modbus::EndModbusOp();
         return;
     }
+    readings_.Watch(InstrumentWatch::Of(*mSensor));
     readings_.BeginSingle();
     // Takes a reading deferred by an operation at once and marks the link idle.
     Modbus::EndModbusOp();
@@ -140,7 +150,7 @@ void frmSensor::cmdSingle_Click()
 
 void frmSensor::cmdStart_Click()
 {
-    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()) || !readingsLaidOut())
         return;
     configureMenus(true);
     Modbus::WaitModbusIdle();
@@ -162,26 +172,44 @@ void frmSensor::cmdStop_Click()
 {
     if (!loaded_)
         return;
+    // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
+    // is busy. A grid hidden because the port failed under the window is not that: the window
+    // stays, with the commands that need the line saying so until Rescan Sensors opens it again,
+    // as after a Refresh that met the failure.
+    if (gridData->isHidden() && !lineClosed_) {
+        timerRealTime->stop();
+        configureMenus(false);
+        cmdStop->setEnabled(false);
+        cmdStop->hide();
+        CloseWindow();
+        return;
+    }
+    stopRun();
+}
+
+void frmSensor::endRun()
+{
+    // A run that ends by itself never closes the window: after a read that stopped part-way the
+    // panels say what was not read, and the window stays for the user to read it again.
+    if (loaded_)
+        stopRun();
+}
+
+void frmSensor::stopRun()
+{
     timerRealTime->stop();
     configureMenus(false);
     // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
     const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
-    // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
-    // is busy. A grid hidden because the port failed under the window is not that: the window
-    // stays, with the commands that need the line saying so until Rescan Sensors opens it again,
-    // as after a Refresh that met the failure.
-    if (gridData->isHidden() && !lineClosed_) {
-        CloseWindow();
-        return;
-    }
-    if (gAccess.gbConnected) {
+    if (gAccess.gbConnected && !gridData->isHidden()) {
         enableReadingButtons();
         if (stopHadFocus && cmdStart->isEnabled())
             cmdStart->setFocus(Qt::OtherFocusReason);
-        mSensor->PowerDown(InstrumentGate(*mSensor).Permit());
     }
+    if (gAccess.gbConnected)
+        mSensor->PowerDown(InstrumentGate(*mSensor).Permit());
 }
 
 void frmSensor::cmdClear_Click()
@@ -193,7 +221,7 @@ void frmSensor::cmdClear_Click()
 void frmSensor::timerRealTime_Timer()
 {
     if (readings_.Tick())
-        cmdStop_Click();
+        endRun();
 }
 
 QStringList frmSensor::readingRow(bool rawCounts) const
@@ -225,8 +253,58 @@ void frmSensor::LineLost()
     ShowPanels(true);
 }
 
+void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
+{
+    // A reading that got no reply at all, or the line lost, leaves nothing to ask about: the next
+    // reading that gets one is asked for. A refused or spoiled one may come from another device.
+    if (!ReadingsRunning() || !readings_.Watched() || ResultCode == stsCommFailure || !gAccess.gbConnected)
+        return;
+    switch (readings_.Check()) {
+    case InstrumentWatch::Verdict::Same:
+        return;
+    case InstrumentWatch::Verdict::NoAnswer:
+        // Not known to be the instrument's: told as the failed reading it now is, and the run goes
+        // on, the question still open.
+        if (ResultCode == stsOK)
+            ResultCode = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
+        return;
+    case InstrumentWatch::Verdict::Other:
+        readingOfAnother_ = true;
+        ResultCode = stsUnmatchedResponse;
+        return;
+    }
+}
+
+void frmSensor::readingsOfAnother()
+{
+    const InstrumentWatch& watch = *readings_.Watched();
+    const InstrumentWatch::Instrument& read = watch.Watched();
+    cmdStop_Click();
+    if (!loaded_)
+        return;
+    // The node shows what answers, not read; Start and Single wait for it to be read.
+    NotAsRead(read.address, watch.FoundModel(), watch.FoundNodeText());
+    cmdStart->setEnabled(false);
+    cmdSingle->setEnabled(false);
+    const QString found = watch.FoundText().isEmpty() ? QStringLiteral("another sensor") : watch.FoundText();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().warning(
+        QStringLiteral("Live readings stopped: they were of %1 at address %2, but %3 answers there now (the lead may "
+                       "have been moved). No reading of it was shown.\r\n\r\nClick the sensor in the tree or "
+                       "Rescan Sensors (F5) to read the one that answers; put the lead back for readings of %1.")
+            .arg(InstrumentWatch::InstrumentText(read.model, read.serial, watch.Found().model))
+            .arg(read.address)
+            .arg(found),
+        platform::appTitle() + QStringLiteral(" - Reading sensor values"));
+}
+
 void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
+    if (readingOfAnother_) {
+        readingOfAnother_ = false;
+        readingsOfAnother();
+        return;
+    }
     if (ResultCode != stsOK && !gAccess.gbConnected)
         return;  // the line was lost, and the user told so
     if (ResultCode != stsOK) {

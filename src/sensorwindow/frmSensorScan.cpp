@@ -23,6 +23,7 @@
 #include "platform/FileWrite.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QPointer>
@@ -36,10 +37,25 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
 const QString kRealTimeData = QStringLiteral("Real Time Data");
+
+// Why Rescan Sensors could not open the chosen port, as the user can act on it: a device that is
+// not there (its adapter unplugged, "No such file or directory") is named with what to do; any
+// other reason as the system gives it.
+QString openFailureText(const QString& reason)
+{
+    const CommControl* port = services::mainWindow().Port();
+    if (!port || port->CommPort() < 1 ||
+        (reason != platform::SystemErrorText(ENOENT) && reason != platform::SystemErrorText(ENODEV)))
+        return reason;
+    return QStringLiteral("%1 (%2) is not there: its adapter may have been unplugged.\r\n\r\nPlug the adapter in again, "
+                          "or choose another port in the port chooser; then press Rescan Sensors (F5).")
+        .arg(CommPorts::EntryText(port->CommPort()), QDir::toNativeSeparators(port->device()));
+}
 }  // namespace
 
 // ---- Connecting --------------------------------------------------------------------------------
@@ -94,7 +110,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
             }
         } else {
             if (!openDirectPort(error)) {
-                failPathA(error);
+                failPathA(openFailureText(error));
                 return;
             }
             gAccess.gbConnected = true;
@@ -289,8 +305,12 @@ void frmSensor::newSensor()
     auto* next = new CSensor(this);
     connect(next, &CSensor::StatusUpdated, this, &frmSensor::mSensor_StatusUpdated);
     connect(next, &CSensor::DescriptionChanged, this, &frmSensor::mSensor_DescriptionChanged);
+    connect(next, &CSensor::RealTimeReadingsAquired, this,
+            [this](StatusCode& code, RegisterWords&) { mSensor_RealTimeReadingsAquired(code); });
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
     connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
+    // A dialog's read-back reads the instrument too: its node follows that read as well.
+    connect(next, &CSensor::FullReadEnded, this, &frmSensor::showNodeRead);
     CSensor* previous = mSensor;
     mSensor = next;
     scan_.SetSensor(*next);
@@ -616,17 +636,22 @@ void frmSensor::RefreshSensorStatus()
 
 void frmSensor::showNodeRead(StatusCode r)
 {
-    // The instrument's node shows what this full read found, once its configuration came back; a
-    // read that did not get so far leaves the node as the last read that did. A repeated scan's
-    // nodes keep their counts until the next scan.
-    if (!mSensor || !mSensor->WasRead(CSensor::ReadPart::Configuration) || scan_.ScanCount != 0)
+    // The instrument's node shows what this full read found: a read that did not get as far as
+    // an earlier one does not leave that one's marks (a name not read, say) as if they were all
+    // that is missing; one that did not even get the configuration shows the model the scan
+    // identified there, not read. A repeated scan's nodes keep their counts until the next scan.
+    if (!mSensor || scan_.ScanCount != 0)
         return;
-    const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
-    const QString text = BusScan::NodeText(*mSensor, r);
+    const int address = mSensor->ModbusAddress();
+    if (address < 1 || address > 255)
+        return;
+    const qint32 identified = gAddress.glSensorCodes[static_cast<std::size_t>(address)];
+    const QString key = SensorTree::SensorKey(address);
+    const QString text = BusScan::NodeText(*mSensor, r, identified);
     const std::uint32_t color = BusScan::NodeColor(*mSensor, r);
     const bool shown = tree_.update(key, [&](SensorTreeNode& node) {
         node.text = text;
-        node.image = BusScan::ImageKey(mSensor->SensorCode());
+        node.image = BusScan::ImageKey(BusScan::NodeModel(*mSensor, identified));
         node.color = color;
     });
     if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))

@@ -21,6 +21,7 @@ struct BatchRow {
     // address and the model, the instrument the operations write into.
     std::optional<quint32> serial;
     QString status;     // the Status column
+    QString statusTip;  // the Status cell's tool tip: the outcome in full (empty: none)
     bool red = false;   // the item's text is red after a failure
 };
 

@@ -7,7 +7,10 @@
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/UtilsHelpers.h"
+#include "platform/Platform.h"
+#include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
+#include "sessions/SessionStart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,30 +23,55 @@ namespace {
 constexpr int kMaxFileNameChars = 200;
 
 void setStatus(std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t row, const QString& text,
-               bool red)
+               bool red, const QString& tip = {})
 {
     rows[row].status = text;
+    rows[row].statusTip = tip;
     if (red)
         rows[row].red = true;
     view.RowChanged(static_cast<int>(row));
 }
 
-// Uploads one row's instrument; its outcome goes into the row's status.
+// Why a read failed, in a word or two for the Status column.
+QString failureWord(StatusCode rc, bool lineLost)
+{
+    if (lineLost || (rc == stsException && !platform::serial().isOpen()))
+        return QStringLiteral("port lost");
+    switch (rc) {
+    case stsCommFailure: return QStringLiteral("no reply");
+    case stsErrorResponse: return QStringLiteral("refused");
+    case stsUnmatchedResponse:
+    case stsTooFewBytes:
+    case stsTooManyBytes:
+    case stsCRCError: return QStringLiteral("bad reply");
+    default: return QStringLiteral("read failed");
+    }
+}
+
+QString grouped(qint64 n) { return SessionStart::Grouped(n); }
+
+// Uploads one row's instrument; its outcome goes into the row's status: a few plain words that
+// fit the column and name the next step, the whole story in the cell's tool tip.
 void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const QString& folder,
                std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
 {
     const sessions::BatchRow& row = rows[n];
-    const auto fail = [&](const QString& text) { setStatus(rows, view, n, text, true); };
+    const auto fail = [&](const QString& text, const QString& tip = {}) { setStatus(rows, view, n, text, true, tip); };
     if (row.sessions == 0)
         return fail(QStringLiteral("No sessions on sensor"));
 
+    const int losses = Modbus::LineLosses();
     StatusCode rc = sensor.QueryBatchSessionUploadInfo(row.address, row.model, RowDescription(row.text));
     // The description the file is named after and whose head holds it is the instrument's own:
     // the list's text may carry what the tree adds to it (a repeated scan's hit count).
     if (rc == stsOK)
         rc = sensor.QueryDescription();
     if (rc != stsOK)
-        return fail(QStringLiteral("Error reading sensor---") + STS::StatusText(rc));
+        return fail(QStringLiteral("Not read (%1): run again").arg(failureWord(rc, Modbus::LineLosses() != losses)),
+                    QStringLiteral("The sensor at address %1 could not be read: %2\nNothing was uploaded. Check the "
+                                   "line, then run the batch upload again.")
+                        .arg(row.address)
+                        .arg(STS::StatusText(rc)));
     // The session is the last one of the map just read, whatever the list showed before.
     const int session = sensor.SessionCount();
     if (session < 1 || sensor.Sessions().isEmpty())
@@ -52,7 +80,11 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
 
     const QString path = DataFilePath(folder, sensor.Description(), sessionName, sensor.SerialNo());
     if (path.isEmpty())
-        return fail(QStringLiteral("NOT uploaded, Illegal file name"));
+        return fail(QStringLiteral("Not uploaded: rename the sensor"),
+                    QStringLiteral("The sensor's name and its session's name make no file name inside the folder. "
+                                   "Nothing was uploaded. Give the sensor another name and run the batch upload "
+                                   "again."));
+    const QString name = Utils::FileNameOf(path);
 
     DataFileWriter::Request request;
     request.sessionIndex = session;
@@ -63,7 +95,11 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
         const UploadSession::EarlierUpload earlier =
             UploadSession::FindEarlierUpload(path, sensor.SerialNo(), std::nullopt, sessionName, start);
         if (!earlier.found)
-            return fail(QStringLiteral("NOT uploaded, Duplicate file name"));
+            return fail(QStringLiteral("Skipped: move away the file of its name"),
+                        QStringLiteral("\"%1\" in the folder holds something other than an earlier upload of this "
+                                       "session, and is left as it is. Nothing was uploaded. Move or rename that "
+                                       "file, then run the batch upload again.")
+                            .arg(name));
         request.append = true;
         request.earlierCount = earlier.records;
         // A part-record the file ends with is cut away by the append.
@@ -71,7 +107,12 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
     }
 
     view.Progress(QStringLiteral("Uploading ") + row.text + QStringLiteral("..."));
+    const int before = Modbus::LineLosses();
     const DataFileWriter::Result result = writer.Write(request);
+    const bool lineLost = Modbus::LineLosses() != before;
+    // What the file holds now, of the records the session holds.
+    const QString held = QStringLiteral("%1 of %2").arg(grouped(result.records), grouped(result.total));
+    const QString again = QStringLiteral("Run the batch upload again to append the rest.");
     switch (result.end) {
     case DataFileWriter::End::Complete:
         // An earlier upload that already held the whole session is told apart from an upload.
@@ -81,24 +122,60 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
                   false);
         break;
     case DataFileWriter::End::FileFailed:
-        fail(QStringLiteral("Error! File could not be written---") + Utils::FileNameOf(path) + QStringLiteral(": ") +
-             result.fileError);
+        fail(QStringLiteral("File not written: try another folder"),
+             QStringLiteral("\"%1\" could not be written: %2\n%3")
+                 .arg(name, result.fileError,
+                      result.append ? QStringLiteral("It keeps the %1 records it held.").arg(grouped(result.records))
+                                    : QStringLiteral("No file was left.")));
         break;
     case DataFileWriter::End::HeadTooLong:
-        fail(QStringLiteral("NOT uploaded, Sensor texts too long for the file head"));
+        fail(QStringLiteral("Not uploaded: shorten the sensor's name"),
+             QStringLiteral("The sensor's name, serial number and channels do not fit into the data file's head. "
+                            "Nothing was uploaded."));
         break;
-    default:
-        // What the folder holds now: a new file is never left half-written, and an earlier
-        // upload keeps its whole records, those added before the failure among them.
-        if (result.append)
-            fail(QStringLiteral("Error! Upload stopped: %1 holds %2 records, %3 of them added now---")
-                     .arg(Utils::FileNameOf(path))
-                     .arg(result.records)
-                     .arg(result.appended) +
-                 STS::StatusText(result.code));
+    case DataFileWriter::End::OtherInstrument: {
+        const QString other = result.otherText.isEmpty() ? QStringLiteral("another sensor") : result.otherText;
+        const QString what = QStringLiteral("While the upload read \"%1\", %2 answered at address %3 (the lead may "
+                                            "have been moved).\n")
+                                 .arg(row.text, other)
+                                 .arg(row.address);
+        const bool kept = result.records > (result.append ? request.earlierCount : 0);
+        if (kept)
+            fail(QStringLiteral("Other sensor, %1: run again").arg(held),
+                 what + QStringLiteral("\"%1\" keeps the %2 records read before it. Put the lead back and run the "
+                                       "batch upload again to append the rest.")
+                            .arg(name, grouped(result.records)));
         else
-            fail(QStringLiteral("Error! Upload stopped, no file written---") + STS::StatusText(result.code));
+            fail(QStringLiteral("Other sensor, not uploaded: run again"),
+                 what + (result.append ? QStringLiteral("Nothing was appended to \"%1\".").arg(name)
+                                       : QStringLiteral("Nothing was saved.")) +
+                     QStringLiteral(" Put the lead back and run the batch upload again."));
         break;
+    }
+    case DataFileWriter::End::Unconfirmed:
+        fail(QStringLiteral("Not confirmed: run again"),
+             QStringLiteral("\"%1\" holds all %2 records read, but no reply came when the serial number was asked "
+                            "after them, so they are not known to be this sensor's alone. Check the line and run "
+                            "the batch upload again: it asks once more.")
+                 .arg(name, grouped(result.records)));
+        break;
+    default: {
+        // What the folder holds now: the records read before the failure, kept as a partial file
+        // as the upload window keeps one (a file without a record is not left).
+        const QString why = failureWord(result.code, lineLost);
+        const QString reason = QStringLiteral("Reading the sensor stopped: %1\n").arg(STS::StatusText(result.code));
+        if (result.records > 0 && (!result.append || result.records > request.earlierCount))
+            fail(QStringLiteral("Partial, %1: run again").arg(held),
+                 reason + QStringLiteral("\"%1\" holds %2 records. %3").arg(name, held, again));
+        else if (result.append)
+            fail(QStringLiteral("Nothing added (%1): run again").arg(why),
+                 reason + QStringLiteral("\"%1\" holds its %2 records as before. %3")
+                              .arg(name, grouped(result.records), again));
+        else
+            fail(QStringLiteral("Not uploaded (%1): run again").arg(why),
+                 reason + QStringLiteral("No file was written. Run the batch upload again."));
+        break;
+    }
     }
 }
 

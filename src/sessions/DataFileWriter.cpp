@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentWatch.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/SensorUtils.h"
@@ -153,6 +154,20 @@ public:
         }
     }
 
+    // Takes back everything this write put into the file: no new file is left, and an appended
+    // file is left as it was, tail and all.
+    void rollBack()
+    {
+        if (!device_)
+            return;
+        if (append_) {
+            restore();
+            static_cast<QFile*>(device_.get())->close();
+            return;
+        }
+        drop();
+    }
+
     const QString& error() const { return error_; }
 
 private:
@@ -292,7 +307,43 @@ QString CancelledText(const QString& path, qint64 records)
     return QStringLiteral("User Canceled. ") + PartialFileText(path, records, QStringLiteral("the upload was canceled"));
 }
 
+QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool atOnce,
+                            bool kept, bool append, qint64 records)
+{
+    QString text = QStringLiteral("This upload was reading %1, but %2 answers at its address now: the lead may have "
+                                  "been moved.\r\n\r\n")
+                       .arg(watched, found.isEmpty() ? QStringLiteral("another sensor") : found);
+    if (atOnce)
+        text += QStringLiteral("It answered without a pause, so the records read cannot be told from its own. ");
+    if (kept)
+        text += PartialFileText(path, records, QStringLiteral("the other sensor answered"));
+    else if (append)
+        text += QStringLiteral("Nothing was appended: \"%1\" holds its %2 records as before.")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(records);
+    else
+        text += QStringLiteral("Nothing was saved.");
+    return text + QStringLiteral("\r\n\r\nPut the lead back on %1 and upload the session again%2.")
+                      .arg(watched, kept || append ? QStringLiteral(" into this file: Append adds the rest")
+                                                   : QString());
+}
+
+QString UnconfirmedText(const QString& path, const QString& watched, qint64 records)
+{
+    return QStringLiteral("Every record of the session was read, but no reply came when the serial number was asked "
+                          "after the last one, so it is not known that they all came from %1.\r\n\r\n\"%2\" holds "
+                          "the %3 records read. Check the line and upload the session again into this file: Append "
+                          "asks the serial number once more.")
+        .arg(watched, QDir::toNativeSeparators(path))
+        .arg(records);
+}
+
 // ---- Where a session's records end ----------------------------------------------------------------
+
+qint64 FileBytes(const CSensor& sensor, qint64 records)
+{
+    return RecordsStart(sensor) + 2 * qint64(std::max<int>(sensor.RecordSize(), 0)) * std::max<qint64>(records, 0);
+}
 
 qint64 FlashEnd(const CSensor& sensor)
 {
@@ -373,7 +424,8 @@ public:
           loud_(request.interactive),
           view_(progress && loud_ ? *progress : quiet_),
           prompts_(platform::prompts()),
-          file_(request.path)
+          file_(request.path),
+          watch_(InstrumentWatch::Of(sensor))
     {
         // The upload window tells a lost line in its own closing message, with the partial file.
         if (loud_)
@@ -431,6 +483,7 @@ private:
     Result finish(Result r)
     {
         r.records = done_;
+        r.total = std::max(total_, done_);
         r.append = request_.append;
         if (recordsStarted_)
             r.appended = done_ - (request_.append ? request_.earlierCount : 0);
@@ -468,6 +521,12 @@ private:
 
     QString fileErrorText() const { return FileErrorText(request_.path, file_.error()); }
 
+    Result fileFailedQuietly()
+    {
+        dropAfterFileFailure();
+        return fileFailedEnd();
+    }
+
     Result fileFailedEnd()
     {
         Result r;
@@ -476,12 +535,32 @@ private:
         return finish(r);
     }
 
-    Result headerFailed(StatusCode rc) { return readFailed(End::HeaderReadFailed, rc); }
-
+    // A read that failed: told as such, unless another instrument answers at the address now (one
+    // that refuses the request, or whose reply does not fit it, after the lead was moved). A read
+    // that got no reply at all leaves nobody to ask (and its box tells of a reply that came late).
+    Result headerFailed(StatusCode rc)
+    {
+        if (const auto other = otherAfterFailure(rc))
+            return *other;
+        return readFailed(End::HeaderReadFailed, rc);
+    }
     Result recordFailed(StatusCode rc)
+    {
+        if (const auto other = otherAfterFailure(rc))
+            return *other;
+        return recordReadFailed(rc);
+    }
+    Result recordReadFailed(StatusCode rc)
     {
         showRecordsDone();
         return readFailed(End::RecordReadFailed, rc);
+    }
+    std::optional<Result> otherAfterFailure(StatusCode rc)
+    {
+        if (rc == stsCommFailure || lineLost() || !watch_.Unanswered() ||
+            watch_.Confirm() != InstrumentWatch::Verdict::Other || lineLost())
+            return std::nullopt;
+        return otherInstrument(false);
     }
 
     bool lineLost() const { return hold_ && hold_->lost(); }
@@ -512,7 +591,11 @@ private:
     Result readFailed(End end, StatusCode rc)
     {
         if (!loud_) {
-            dropFile();
+            // The batch keeps a partial file as the upload window does, when it holds a record.
+            if (!request_.append && done_ < 1)
+                dropFile();
+            else if (!file_.keep(false))
+                return fileFailedQuietly();
         } else {
             const bool kept = file_.keep(false);
             if (!kept)
@@ -536,6 +619,82 @@ private:
         Result r;
         r.end = end;
         r.code = rc;
+        return finish(r);
+    }
+
+    // After the reads of a step: nothing while the instrument at the address is still the one
+    // the write reads (asked only after a failed request); otherwise how the write ends. What
+    // was read since the failure is not written.
+    std::optional<Result> stillTheInstrument(bool records)
+    {
+        if (!watch_.Unanswered())
+            return std::nullopt;
+        const InstrumentWatch::Verdict verdict = watch_.Confirm();
+        if (verdict == InstrumentWatch::Verdict::Same && !lineLost())
+            return std::nullopt;
+        if (verdict == InstrumentWatch::Verdict::Other && !lineLost())
+            return otherInstrument(false);
+        const StatusCode rc = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
+        return records ? recordReadFailed(rc) : readFailed(End::HeaderReadFailed, rc);
+    }
+
+    // Another instrument answers at the address. After a failed request the records read before
+    // it are the instrument's and stay (as after a failed read); found only at the end (AtOnce),
+    // nothing this write read can be told from the other's, and none of it stays.
+    Result otherInstrument(bool atOnce)
+    {
+        const qint64 earlier = request_.append ? request_.earlierCount : 0;
+        const bool kept = !atOnce && recordsStarted_ && done_ > earlier;
+        if (kept) {
+            showRecordsDone();
+            if (!file_.keep(false))
+                return loud_ ? fileFailed() : fileFailedQuietly();
+        } else {
+            file_.rollBack();
+            done_ = earlier;
+            showRecordsDone();
+        }
+        if (loud_) {
+            const InstrumentWatch::Instrument& read = watch_.Watched();
+            const QString watched = InstrumentWatch::InstrumentText(read.model, read.serial, watch_.Found().model);
+            prompts_.message(OtherInstrumentText(request_.path, watched, watch_.FoundText(), atOnce, kept,
+                                                 request_.append, done_),
+                             platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        }
+        Result r;
+        r.end = End::OtherInstrument;
+        r.otherText = watch_.FoundText();
+        r.otherNode = watch_.FoundNodeText();
+        r.otherModel = watch_.FoundModel();
+        return finish(r);
+    }
+
+    // The session's end is reached: the serial number is asked once more before the write calls
+    // itself complete (one request), so that an instrument that answered without a pause is found.
+    std::optional<Result> confirmedAtTheEnd()
+    {
+        const InstrumentWatch::Verdict verdict = watch_.ConfirmSerial();
+        if (lineLost()) {
+            const StatusCode rc = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsException;
+            return recordReadFailed(rc);
+        }
+        if (verdict == InstrumentWatch::Verdict::Same)
+            return std::nullopt;
+        if (verdict == InstrumentWatch::Verdict::Other)
+            return otherInstrument(true);
+        // No reply: every record is kept, with the doubt told.
+        showRecordsDone();
+        if (!file_.keep(true))
+            return loud_ ? fileFailed() : fileFailedQuietly();
+        if (loud_) {
+            const InstrumentWatch::Instrument& read = watch_.Watched();
+            prompts_.message(UnconfirmedText(request_.path, InstrumentWatch::InstrumentText(read.model, read.serial, read.model),
+                                             done_),
+                             platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        }
+        Result r;
+        r.end = End::Unconfirmed;
+        r.code = Modbus::LastQuery().status;
         return finish(r);
     }
 
@@ -591,6 +750,12 @@ private:
         }
         if (rc != stsOK)
             return headerFailed(rc);
+        // The block holds the serial number of whatever answered: the instrument's, or none of it
+        // is written.
+        if (watch_.ConfirmInBlock(config) != InstrumentWatch::Verdict::Same)
+            return otherInstrument(false);
+        if (const auto ended = stillTheInstrument(false))
+            return ended;
         if (!file_.write(words(config, configWords)))
             return fileFailed();
         step(sensor_.NewInterface() ? kStepConfig : kStepLegacyConfig);
@@ -599,6 +764,8 @@ private:
         rc = sensor_.ReadFlash(address_ + RM::Session::HeaderOffset, RM::Session::HeaderWords, sessionHeader, kHeaderComment);
         if (rc != stsOK)
             return headerFailed(rc);
+        if (const auto ended = stillTheInstrument(false))
+            return ended;
         if (!file_.write(words(sessionHeader, RM::Session::HeaderWords)))
             return fileFailed();
         step(kStepSession);
@@ -621,8 +788,11 @@ private:
         // never taken for records.
         while (recordSize_ > 0 && at + recordSize_ <= end_) {
             const StatusCode rc = cache_.ReadRecordWords(at, recordSize_, record);
+            // Cancel stops the read under way: the records before it are whole.
             if (rc != stsOK)
-                return recordFailed(rc);
+                return loud_ && view_.Cancelled() ? cancelled() : recordFailed(rc);
+            if (const auto ended = stillTheInstrument(true))
+                return *ended;
             if ((record[1] & 0xFFFF) == 0)
                 break;
             if (!file_.write(words(record, recordSize_)))
@@ -637,6 +807,8 @@ private:
             showRecord();
         }
 
+        if (const auto ended = confirmedAtTheEnd())
+            return *ended;
         // The session's end is reached: the count says what the session holds and the bar is full.
         total_ = done_;
         if (loud_) {
@@ -691,6 +863,7 @@ private:
     platform::ProgressPace statusPace_{platform::StatusIntervalMs};
     platform::ProgressPace eventsPace_{platform::EventsIntervalMs};
     Target file_;
+    InstrumentWatch watch_;
     std::optional<Modbus::LineLossHold> hold_;
     qint64 address_ = 0;
     int recordSize_ = 0;

@@ -18,11 +18,19 @@
 // network) and each record goes to the file with one write. No block starts at or beyond the
 // session's end, and none runs past the end of the flash.
 //
-// Two callers share the writer: the upload window, which shows progress, can cancel and keeps
-// a partial file after a failed read; and the batch upload, which shows nothing and removes a
-// new file whose upload failed. A file that cannot be written ends either with the file's name
-// and the system's reason: a new file is then not left behind, and an appended file is cut back
-// to its last whole record.
+// Two callers share the writer: the upload window, which shows progress and messages and can
+// cancel; and the batch upload, which shows nothing. Both keep a partial file after a failed
+// read (the batch only one that holds a record: a file of headers alone would block its next
+// run, which appends only to a file with records). A file that cannot be written ends either
+// with the file's name and the system's reason: a new file is then not left behind, and an
+// appended file is cut back to its last whole record.
+//
+// The instrument read is the one the sensor object was read from (InstrumentWatch): after a
+// failed request the write asks who answers before it takes the block it read, a new file's
+// configuration block must hold the instrument's serial number, and the serial number is asked
+// once more before the write calls itself complete. Another instrument ends the write: the
+// records read before the failed request are kept; one found only at the end answered without
+// a pause, so nothing of what the write read is kept.
 //
 // An append starts at the end of the earlier upload's last whole record. A file that ends inside
 // a record (a copy or a write that stopped part-way) loses that part-record to the first record
@@ -75,6 +83,10 @@ std::optional<QByteArray> ComposeHead(const HeadFields& fields);
 HeadFields HeadOf(const CSensor& sensor, const QString& sessionName, qint64 records);
 // The program's version as line 12 writes it ("2.5.11").
 QString ProgramVersion();
+
+// The bytes of a new data file of Records records of the instrument: its head, configuration block
+// and session header, and the records.
+qint64 FileBytes(const CSensor& sensor, qint64 records);
 
 // ---- Where a session's records end ----------------------------------------------------------
 
@@ -142,9 +154,8 @@ struct Request {
     // instrument's layout puts the end of earlierCount records. A file that no longer ends
     // within a record of it is not written.
     qint64 earlierBytes = -1;
-    // The upload window: status bar texts, messages, progress and Cancel, a partial file kept
-    // after a failed read; and line 6 holds at least the earlier count. Otherwise the batch's
-    // quiet write.
+    // The upload window: status bar texts, messages, progress and Cancel; and line 6 holds at
+    // least the earlier count. Otherwise the batch's quiet write.
     bool interactive = false;
 };
 
@@ -155,6 +166,13 @@ enum class End {
     Cancelled,        // the user cancelled (interactive only)
     FileFailed,       // the file could not be opened, written or closed
     HeadTooLong,      // the text head cannot hold the instrument's texts: nothing written
+    // Another instrument answers at the address (the lead was moved): after a failed request, the
+    // records read before it are kept; found only by the serial number's check at the session's
+    // end (it answered without a pause), nothing this write read is kept.
+    OtherInstrument,
+    // Every record was read, but the serial number's check after them got no reply: the file is
+    // kept, not known to be the instrument's records alone.
+    Unconfirmed,
 };
 
 struct Result {
@@ -165,6 +183,12 @@ struct Result {
     bool append = false;      // the write went onto an earlier upload
     qint64 appended = 0;      // records this write added to the file
     QString fileError;        // the system's reason for a FileFailed
+    qint64 total = 0;         // the session's records as far as the write knows them
+    // OtherInstrument: what answers instead, as a message names it ("a KP40 with serial number
+    // 0000010007") and as the Sensor window's node shows it, with the node's model code.
+    QString otherText;
+    QString otherNode;
+    qint32 otherModel = 0;
     bool ok() const { return end == End::Complete; }
     // An append that reached the session's end without a record to add: the file already held
     // every record of the session.
@@ -182,13 +206,21 @@ QString HeadTooLongText();
 QString PartialFileText(const QString& path, qint64 records, const QString& what);
 // The message of an upload the user cancelled, with the file and its records.
 QString CancelledText(const QString& path, qint64 records);
+// The message of an upload that met another instrument at the address: Watched names the one
+// it was reading, Found what answers now. Kept: the file keeps the records read before (Records
+// of them); otherwise nothing of this upload was kept (Append: the file holds Records as before).
+QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool kept,
+                            bool append, qint64 records);
+// The message of an upload whose serial number check after the last record got no reply.
+QString UnconfirmedText(const QString& path, const QString& watched, qint64 records);
 
 class SessionFileWriter {
 public:
     SessionFileWriter(CSensor& sensor, int blockWords);
     // Writes the session. Interactive: shows its messages (a failed read, a cancel, a file that
-    // cannot be written), keeps the status bar and the setting Upload/LastUpload. The batch's
-    // write shows nothing; a new file whose write did not complete is removed.
+    // cannot be written, another instrument), keeps the status bar and the setting
+    // Upload/LastUpload. The batch's write shows nothing; a new file that did not get a record
+    // is removed.
     Result Write(const Request& request, Progress* progress = nullptr);
     RecordCache& Cache() { return cache_; }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace RM = RegisterMap;
 using namespace SessionLayout;
@@ -216,8 +217,26 @@ bool refuse(SessionStartInput& input, const QString& text, StartBox box = StartB
 // Before anything is changed on the instrument: room in its session map, and a delayed start the
 // header can hold. The computer's clock stands for the instrument's here (checked again once read),
 // so a session the instrument still runs goes on after this refusal.
-bool startPossible(const CSensor& sensor, SessionStartInput& input)
+bool startPossible(CSensor& sensor, SessionStartInput& input)
 {
+    // The session list counted here and the channel table an event is set by are the
+    // instrument's: read first where a read lost them, and nothing started without them.
+    {
+        std::optional<Modbus::ModbusOp> op;
+        if (!gBusy.gbModbusOpActive)
+            op.emplace(kTitle);
+        SensorImage::Part failed = SensorImage::Part::Sessions;
+        const StatusCode rc = sensor.ReadParts({SensorImage::Part::Sessions, SensorImage::Part::ChannelTable}, &failed);
+        if (op)
+            op->end();
+        if (rc != stsOK) {
+            STS::ShowStatusError(kTitle, rc,
+                                 CSensor::PartNotReadText(failed, failed != SensorImage::Part::Configuration) +
+                                     QStringLiteral(", so the session was not started: nothing was written to the "
+                                                    "sensor."));
+            return false;
+        }
+    }
     if (sensor.Sessions().size() >= MaxSessions)
         return refuse(input, QStringLiteral("This Sensor's Session Map is Full."));
     if (input.delayed) {

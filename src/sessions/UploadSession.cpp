@@ -150,6 +150,20 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
     const QString proposed = SafeFileName(sessionName);
     QString name = proposed;
     int filterIndex = DataFile;
+    // The dialog refuses a folder without room for what the upload writes: the data file (an
+    // earlier upload of that name is appended to or replaced, and takes part of the room), and a
+    // copy of the records when one is chosen.
+    const qint64 records = sensor.RecordsInSession(sessionIndex);
+    const platform::RoomNeeded room([&sensor, records](const QString& chosen, int filter) {
+        const Target target = TargetOf(chosen, filter >= DataFile && filter <= WorkbookCopy ? filter : DataFile);
+        const QFileInfo earlier(target.dataFile());
+        qint64 bytes = DataFileWriter::FileBytes(sensor, records) - (earlier.isFile() ? earlier.size() : 0);
+        if (target.kind == CsvCopy)
+            bytes += datafiles::EstimatedCsvBytes(records, sensor.ChannelsUsedCount());
+        else if (target.kind == WorkbookCopy)
+            bytes += datafiles::EstimatedWorkbookBytes(records, sensor.ChannelsUsedCount());
+        return bytes;
+    });
 
     for (;;) {
         // The dialog asks nothing about an existing file: the questions below are the only ones,

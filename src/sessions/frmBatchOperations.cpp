@@ -15,6 +15,7 @@
 #include "platform/widgets/WindowTitle.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -211,10 +214,7 @@ void frmBatchOperations::Form_Resize()
     const int right = Picture1->width();
     cmdCancel->move(right - look::Px(120) - cmdCancel->width(), (Picture1->height() - cmdCancel->height()) / 2);
     cmdOK->move(cmdCancel->x() - look::Px(120) - cmdOK->width(), cmdCancel->y());
-    lblPleaseWait->adjustSize();
-    lblProgress->adjustSize();
-    lblProgress->move(look::Px(120), (Picture1->height() - lblProgress->height()) / 2);
-    lblPleaseWait->move(lblProgress->x() + lblProgress->width() + look::Px(240), lblProgress->y());
+    placeProgress();
     int used = 0;
     for (int c = 0; c < kStatus; ++c)
         used += lv->columnWidth(c);
@@ -234,6 +234,7 @@ void frmBatchOperations::showRow(int row)
     item->setText(kAddress, QString::number(r.address));
     item->setText(kSessions, QString::number(r.sessions));
     item->setText(kStatus, r.status);
+    item->setToolTip(kStatus, r.statusTip);
     item->setCheckState(kDescription, r.checked ? Qt::Checked : Qt::Unchecked);
     const QBrush brush = r.red ? QBrush(QColor(255, 0, 0)) : QBrush(palette().color(QPalette::WindowText));
     for (int c = 0; c < 4; ++c)
@@ -279,8 +280,37 @@ void frmBatchOperations::Progress(const QString& text)
 {
     if (!running_)
         showRunning();
-    lblProgress->setText(text);
+    showProgress(text);
+}
+
+void frmBatchOperations::showProgress(const QString& text)
+{
+    progress_ = text;
+    placeProgress();
+}
+
+void frmBatchOperations::placeProgress()
+{
+    // The labels share the panel left of the buttons shown: "Please wait." follows the progress
+    // text, which gives up its middle ("Uploading KC40: Lo…ame...") rather than run under it.
+    const int gap = look::Px(240);
+    int right = Picture1->width() - look::Px(120);
+    for (const QPushButton* b : {cmdOK, cmdCancel})
+        if (!b->isHidden())
+            right = std::min(right, b->x() - look::Px(120));
+    lblPleaseWait->adjustSize();
+    const int wait = lblPleaseWait->isHidden() ? 0 : lblPleaseWait->width() + gap;
+    const int room = std::max(right - look::Px(120) - wait, 0);
+    const QFontMetrics metrics(lblProgress->font());
+    // The label's own margin and a pixel of rounding besides the text.
+    const int spare = 2 * lblProgress->margin() + 2;
+    // Before the window is laid out (not shown yet) the panel has no width to go by.
+    const bool fits = !Picture1->isVisible() || metrics.horizontalAdvance(progress_) + spare <= room;
+    lblProgress->setText(fits ? progress_ : metrics.elidedText(progress_, Qt::ElideMiddle, room - spare));
+    lblProgress->setToolTip(fits ? QString() : progress_);
     lblProgress->adjustSize();
+    lblProgress->move(look::Px(120), (Picture1->height() - lblProgress->height()) / 2);
+    lblPleaseWait->move(lblProgress->x() + lblProgress->width() + gap, lblProgress->y());
 }
 
 // ---- OK and Cancel --------------------------------------------------------------------------------
@@ -292,9 +322,9 @@ void frmBatchOperations::showRunning()
     cmdCancel->setText(QStringLiteral("&Close"));
     cmdCancel->setToolTip(QStringLiteral("Close"));
     cmdCancel->hide();
-    lblProgress->setText(QStringLiteral("In progress..."));
     lblProgress->show();
     lblPleaseWait->show();
+    showProgress(QStringLiteral("In progress..."));
     Form_Resize();
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     platform::clock().processEvents();
@@ -318,6 +348,7 @@ void frmBatchOperations::cmdOK_Click()
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i].red = false;
         rows_[i].status.clear();
+        rows_[i].statusTip.clear();
         ticked += rows_[i].checked ? 1 : 0;
         showRow(static_cast<int>(i));
     }
@@ -374,10 +405,9 @@ void frmBatchOperations::cmdOK_Click()
         lblProgress->hide();
         lblPleaseWait->hide();
     } else {
-        lblProgress->setText(QStringLiteral("Done!"));
-        lblProgress->adjustSize();
         lblPleaseWait->hide();
         cmdCancel->show();
+        showProgress(QStringLiteral("Done!"));
     }
     cmdCancel->setFocus();
 }

@@ -61,6 +61,9 @@ private:
     void Form_Resize();
     void lv_ItemCheck(QTreeWidgetItem* item);
     void showRow(int row);
+    // The progress label's text (in full as its tool tip), laid out with "Please wait." after it.
+    void showProgress(const QString& text);
+    void placeProgress();
     void showRunning();
     bool runOperation();
 
@@ -75,6 +78,7 @@ private:
     bool filling_ = false;
     bool running_ = false;
     bool cancelled_ = false;
+    QString progress_;  // the progress label's whole text
 
     QLabel* Label1 = nullptr;
     std::array<QPushButton*, 2> cmdSelect{};

@@ -6,6 +6,7 @@
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WaitGate.h"
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
@@ -90,6 +91,8 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
 {
     setObjectName(QStringLiteral("frmUpload"));
     setWindowTitle(QStringLiteral("Quorvex - Data Upload"));
+    // Its Cancel is taken while a read of the upload waits for its reply.
+    widgets::TakeInputWhileLineWaits(this);
     widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
     // The instrument's description, the session's name and the counts, as they stand.
@@ -191,6 +194,9 @@ void frmUpload::cmdStart_Click()
         return;
     }
     cmdCancel->setText(QStringLiteral("Done"));
+    // The Sensor window no longer presents the instrument read as the one at the address.
+    if (result.end == DataFileWriter::End::OtherInstrument)
+        services::sensorWindow().NotAsRead(sensor_.ModbusAddress(), result.otherModel, result.otherNode);
     if (!result.ok()) {
         Label1->setText(QStringLiteral("** Upload Failed **"));
         Label1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
@@ -236,9 +242,13 @@ QString frmUpload::NothingAppendedText(qint64 records)
 void frmUpload::cmdCancel_Click()
 {
     cancel_ = true;
-    // A running upload sees the flag after its next record.
-    if (running_)
+    // A running upload sees the flag after its record; pressed while a read of it waits for its
+    // reply, it stops that read's tries at once.
+    if (running_) {
+        if (platform::LineWaits())
+            Modbus::CancelOperation();
         return;
+    }
     hourglass();
     unload();
 }

@@ -55,7 +55,12 @@ void frmContinuous::Display(CSensor& sensor)
 
 bool frmContinuous::Load(CSensor& sensor)
 {
-    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+    // Model 1 keeps its interval in its advanced calibration block, and its rates follow the
+    // firmware its status block gives; the new layout's come with its header.
+    std::vector<SensorImage::Part> needs;
+    if (Models::Is(sensor.SensorCode(), Model::KP40))
+        needs = {SensorImage::Part::AdvancedCal, SensorImage::Part::Status};
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride, needs))
         return false;
     txtInterval->setText(CR::IntervalText(CR::ShownInterval(sensor.ContinousInterval())));
     Utils::LockControl(txtInterval, true);

@@ -43,7 +43,8 @@ void frmDescription::Display(CSensor& sensor)
 
 bool frmDescription::Load(CSensor& sensor)
 {
-    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+    // A name that was not read is never offered (nor written back blank).
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride, {SensorImage::Part::Name}))
         return false;
     txtSensorName->setText(sensor.Description());
     txtSensorName->selectAll();

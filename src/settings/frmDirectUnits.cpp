@@ -67,7 +67,9 @@ void frmDirectUnits::Display(CSensor& sensor)
 
 bool frmDirectUnits::Load(CSensor& sensor)
 {
-    if (!Start(sensor, nullptr, Guard::TitleOnly))
+    // The rows follow the channels in use; the lists preselect the unit the field calibration
+    // holds, and a user-defined unit writes its factor and offset back.
+    if (!Start(sensor, nullptr, Guard::TitleOnly, {SensorImage::Part::ChannelTable, SensorImage::Part::FieldCal}))
         return false;
     Modbus::WaitModbusIdle();
     rows_ = DU::Rows(sensor);

@@ -192,7 +192,9 @@ bool frmMonitorSettings::stageTableShown() const { return gMode.gbTestMode && se
 
 bool frmMonitorSettings::Load(CSensor& sensor)
 {
-    if (!Start(sensor, nullptr, Guard::TitleOnly))
+    // The temperature limit is a field calibration item; the channels are listed by their headings.
+    if (!Start(sensor, nullptr, Guard::TitleOnly,
+               {SensorImage::Part::ChannelTable, SensorImage::Part::ChannelDescriptions, SensorImage::Part::FieldCal}))
         return false;
     Modbus::WaitModbusIdle();
 

@@ -74,7 +74,8 @@ void frmRange::Display(CSensor& sensor)
 
 bool frmRange::Load(CSensor& sensor)
 {
-    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+    // The boxes show the channel table's ranges, slopes and offsets.
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride, {SensorImage::Part::ChannelTable}))
         return false;
     // The table is read anew at every opening, so edits to the file show up; a file that cannot
     // be read has been reported by the reader.

@@ -46,7 +46,7 @@ void frmSerialNumber::Display(CSensor& sensor)
 
 bool frmSerialNumber::Load(CSensor& sensor)
 {
-    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride, {SensorImage::Part::SerialNumber}))
         return false;
     Modbus::WaitModbusIdle();
     txtSerialNo->setText(SerialNumber::Format(sensor.SerialNo()));

@@ -7,6 +7,7 @@
 #include "link/Numeric.h"
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
@@ -234,7 +235,11 @@ void Main::closeEvent(QCloseEvent* event)
 {
     if (!unloaded_) {
         unloaded_ = true;
+        // The windows save their places as they close; what another program's write kept out of
+        // the settings file is tried once more at the end, and told once.
+        AppSettings::BeginEnd();
         MDIForm_Unload();
+        AppSettings::SaveAtEnd();
     }
     event->accept();
     if (quit_)

@@ -413,8 +413,10 @@ void Main::buildMenus()
 
     // File > Close also takes the platform's keys for closing a child window, Ctrl+F4 and Ctrl+W;
     // its own Ctrl+X stays the one the menu shows.
+    // A key held down closes one window: its repeats would close the windows behind it one by one.
     QAction* close = items_.value(QStringLiteral("mnuFileClose"));
     close->setShortcuts({close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setAutoRepeat(false);
 
     // Font size 8 is checked at design.
     items_.value(QStringLiteral("mnuViewFontSize(0)"))->setChecked(true);

@@ -27,11 +27,15 @@ frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& c
 
 frmSettingsDialog::~frmSettingsDialog() = default;
 
-bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard guard)
+bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard guard, std::vector<SensorImage::Part> needs)
 {
     guard_ = guard;
     commit_ = commit;
     const bool banner = guard != Guard::TitleOnly;
+    if (banner)
+        needs.push_back(SensorImage::Part::Sessions);
+    if (!ReadForDialog(sensor, needs, windowTitle()))
+        return false;
     if (!StandardDialogStart(sensor, lblSensor, banner ? commit : nullptr, banner ? lblNoSessions : nullptr))
         return false;
     Keep(sensor);

@@ -17,6 +17,7 @@
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/widgets/SettingsDialog.h"
+#include "sensor/SensorImage.h"
 #include "sensor/WriteOutcome.h"
 #include "shell/DialogWrites.h"
 
@@ -53,9 +54,12 @@ protected:
         Banner,              // the commit button hidden and the banner shown while it holds sessions
         BannerWithOverride,  // the same, and Ctrl+Alt on the banner reveals the commit button
     };
-    // The pre-check. False (after a beep) when the instrument is not initialised: the dialog
-    // must then not be shown. Otherwise keeps the instrument.
-    bool Start(CSensor& sensor, QAbstractButton* commit, Guard guard);
+    // The pre-check. Reads first what the dialog shows or writes back of the instrument and was
+    // not read whole (Needs; the sessions as well behind a banner, which OK's place depends on:
+    // ReadForDialog), and stops after its box when that cannot be read. False (after a beep) when
+    // the instrument is not initialised: the dialog must then not be shown. Otherwise keeps the
+    // instrument.
+    bool Start(CSensor& sensor, QAbstractButton* commit, Guard guard, std::vector<SensorImage::Part> needs = {});
     // Keeps the instrument without the pre-check (dialogs that open on any instrument).
     void Keep(CSensor& sensor);
     // Shows the dialog modally; returns when it has closed and the instrument has been released.

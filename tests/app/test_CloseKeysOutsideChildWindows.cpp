@@ -8,9 +8,15 @@
 
 #include "datafiles/frmData.h"
 #include "graph/frmGraph.h"
+#include "link/Globals.h"
 #include "sensorwindow/frmSensor.h"
+#include "shell/ChildWindow.h"
+#include "shell/Main.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +101,74 @@ TEST(CloseKeysOutsideChildWindows, TheGraphLogStatisticsMapperAndSchedulerWindow
         EXPECT_TRUE(frmSensor::Loaded());
         EXPECT_EQ(keys.focusName(), QStringLiteral("Tree"));
     }
+}
+
+namespace {
+
+// Ctrl+F4 as the window system gives it to where the keys go now, at Ms of its clock: a press
+// (its shortcut's override first), or a release; Repeat: marked as the system's repeat of a key
+// held down.
+void ctrlF4(QEvent::Type type, ulong ms, bool repeat)
+{
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(to, nullptr);
+    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(to, ms, Qt::Key_F4, Qt::ControlModifier, {}, repeat))
+        return;
+    QKeyEvent key(type, Qt::Key_F4, Qt::ControlModifier, QString(), repeat);
+    key.setTimestamp(ms);
+    QSpontaneKeyEvent::setSpontaneous(&key);
+    QApplication::sendEvent(to, &key);
+}
+
+}  // namespace
+
+// Ctrl+F4 held down on the graph: the system repeats it once the graph has closed, now in the
+// main window, each time marked as a repeat or not (its release and press come together, as a
+// held key's do). The graph closes and nothing else: the File Display and Sensor windows stay,
+// no command holds the program, and F5 and F6 work; a new press after a release closes the
+// window in front, one.
+TEST(CloseKeysOutsideChildWindows, CtrlF4HeldDownOnTheGraphClosesTheGraphAlone)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    p.program.env.prompts.answerFiles({p.sessionFile()});
+    keys.press(Qt::Key_F6);
+    ASSERT_TRUE(frmData::Loaded());
+    keys.press(Qt::Key_F7);
+    frmGraph* graph = frmGraph::Instance();
+    ASSERT_TRUE(graph && graph->isVisible());
+    ASSERT_EQ(QApplication::activeWindow(), graph);
+
+    ctrlF4(QEvent::KeyPress, 1000, false);
+    MenuProgram::settle();
+    ASSERT_FALSE(graph->isVisible());
+    // The keys go back to the main window.
+    ASSERT_EQ(QApplication::activeWindow(), p.program.main.get());
+    // The repeats: the first after the system's delay, then every 40 ms; half of them unmarked.
+    for (ulong ms = 1660; ms <= 1900; ms += 40) {
+        const bool marked = (ms / 40) % 2 == 0;
+        ctrlF4(QEvent::KeyRelease, ms, marked);
+        ctrlF4(QEvent::KeyPress, ms, marked);
+        MenuProgram::settle();
+    }
+    ctrlF4(QEvent::KeyRelease, 1930, false);
+    EXPECT_TRUE(frmData::Loaded());
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_FALSE(gBusy.gbCommandBusy);
+
+    // F6 and F5 do what they do.
+    keys.press(Qt::Key_F6);
+    EXPECT_EQ(p.main().ActiveChild(), static_cast<ChildWindow*>(frmData::Instance()));
+    keys.press(Qt::Key_F5);
+    p.nodeReadTick();
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_FALSE(gBusy.gbCommandBusy);
+
+    // Pressed again, after its release: the window in front closes, one.
+    keys.target();
+    const bool dataInFront = p.main().ActiveChild() == static_cast<ChildWindow*>(frmData::Instance());
+    ctrlF4(QEvent::KeyPress, 2400, false);
+    ctrlF4(QEvent::KeyRelease, 2480, false);
+    EXPECT_EQ(frmData::Loaded(), !dataInFront);
+    EXPECT_EQ(frmSensor::Loaded(), dataInFront);
 }

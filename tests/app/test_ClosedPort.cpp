@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMap>
@@ -281,6 +282,36 @@ TEST_F(ClosedPort, ALossUnderARefreshLeavesTheConfigureCommandsSayingWhy)
 // closed the window after the message, and the whole Configure menu greyed; Download Firmware's
 // refusal no longer came). In process: the port fails at the first request, as a port that
 // closed itself while idle does.
+// F5 with the adapter out (the simulator's pseudo-terminal gone): the box names the port and its
+// device as not there and says what to do, not the system's "No such file or directory"; doing it
+// (the adapter plugged in again) lets F5 connect.
+TEST_F(ClosedPort, FiveWithTheAdapterOutSaysThePortIsNotThereAndWhatToDo)
+{
+    const QString device = server->path();
+    server.reset();
+    for (int i = 0; i < 200 && line.isOpen(); ++i)
+        runEvents(10);
+    ASSERT_FALSE(line.isOpen());
+    ASSERT_FALSE(QFileInfo::exists(device));
+    env.prompts.shown.clear();
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Error Opening Communications Port:\r\nCOM 3 (%1) is not there: its adapter may "
+                                         "have been unplugged.\r\n\r\nPlug the adapter in again, or choose another port "
+                                         "in the port chooser; then press Rescan Sensors (F5).")
+                              .arg(device)});
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gBusy.gbCommandBusy);
+
+    serve();
+    env.ports.openable << server->path();
+    env.prompts.shown.clear();
+    rescan();
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P001")), nullptr);
+}
+
 TEST(PortLostWhileIdle, SingleKeepsTheWindowAndTheConfigureMenuAsRefreshDoes)
 {
     const char* const configure[] = {

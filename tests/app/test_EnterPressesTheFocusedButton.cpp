@@ -702,6 +702,10 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
          "txtPeriod(0)", {}, {}, true, "Tree"},
     };
     const auto press = [&](const Case& c, bool enter) {
+        // Enter starts at a whole second of the clock, so that the click after it runs within the
+        // same second: the texts name the clock's time.
+        if (enter)
+            env.clock.advanceMs(1000 - env.clock.ms() % 1000);
         p.program.select(QStringLiteral("P001"));
         p.nodeReadTick();
         logger->setClock(env.clock.now());

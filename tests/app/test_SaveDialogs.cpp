@@ -28,6 +28,7 @@
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
 #include "sessions/frmSession.h"
+#include "sessions/frmUpload.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -83,19 +85,21 @@ public:
     std::unique_ptr<Main> main;
     RealFileDialogs prompts;
     QString dataFile;
+    const sim::LoggingInstrument* logger = nullptr;
 
-    Program()
+    // Records: of each session.
+    explicit Program(int records = 20)
     {
         env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
         env.ports.openable << QStringLiteral("/dev/simport3");
-        const sim::LoggingInstrument& logger = sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, 20);
+        logger = &sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, records);
         // The logger's pH channel names its fill solution from the shipped table: its data
         // export needs it.
         QFile solutions(QDir(testpaths::DataDir()).filePath(QStringLiteral("solutions.inf")));
         solutions.open(QIODevice::ReadOnly);
         env.writeProgramFile(QStringLiteral("solutions.inf"), solutions.readAll());
         dataFile = testsupport::datafiles::writeFile(env.dir.filePath(QStringLiteral("documents/Lake.tvd")),
-                                                     testsupport::datafiles::fromLogger(logger, 1).bytes());
+                                                     testsupport::datafiles::fromLogger(*logger, 1).bytes());
         main = apptest::startProgram(env);
         platform::setPrompts(&prompts);
     }
@@ -708,9 +712,12 @@ TEST(SaveDialogs, AFolderOnAFullDiskIsRefusedWhileTheDialogIsOpen)
         EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
         ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(shown[0].startsWith(title + QStringLiteral(": \"kept"))) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\" cannot be saved in the folder \"%1\": %2.\r\nNothing was "
-                                                     "saved. Choose another folder or name.")
-                                          .arg(full.path(), testsupport::FullFolder::reason())))
+        // The picture's room is known: the box names it.
+        const QString room = title == QLatin1String("Export Graph") ? QStringLiteral(" for a file of ") : QString();
+        const QString reason = testsupport::FullFolder::reason() + room;
+        const QString rest = QStringLiteral(".\r\nNothing was saved. Choose another folder or name.");
+        const QString start = QStringLiteral("\" cannot be saved in the folder \"%1\": %2").arg(full.path(), reason);
+        EXPECT_TRUE(shown[0].contains(start) && shown[0].endsWith((room.isEmpty() ? QString() : QStringLiteral(" KB")) + rest))
             << shown[0].toStdString();
         EXPECT_TRUE(program.env.bus.requests().empty());
         EXPECT_EQ(full.others(), QStringList());
@@ -718,6 +725,101 @@ TEST(SaveDialogs, AFolderOnAFullDiskIsRefusedWhileTheDialogIsOpen)
         EXPECT_EQ(documents.entryList(QDir::Files), before);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+    platform::setPrompts(&program.prompts);
+}
+
+// An upload of 20,000 records into a folder that has not the room for its data file is refused while
+// the dialog is open, with the room the file needs, before any record is asked for; with room
+// enough it is written. The probe leaves the folder as it found it.
+TEST(SaveDialogs, AnUploadIsRefusedWhileTheDialogIsOpenWhereItsFileDoesNotFit)
+{
+    Program program(20000);
+    const QString title = QStringLiteral("Save Session Data to File");
+    const QByteArray whole = testsupport::datafiles::fromLogger(*program.logger, 2).bytes();
+    ASSERT_GT(whole.size(), 100 * 1024);
+    const QString needs = QString::number((whole.size() + 1023) / 1024) + QStringLiteral(" KB");
+    const QDir documents(gPrefs.gsDefaultPath);
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    for (const qint64 room : {qint64(16 * 1024), qint64(100 * 1024), qint64(1024 * 1024)}) {
+        SCOPED_TRACE(testing::Message() << room / 1024 << " KiB free");
+        testsupport::FullFolder full(documents.filePath(QStringLiteral("full-%1").arg(room)), room, 2 * 1024 * 1024);
+        REQUIRE_FULL_FOLDER(full, room);
+        const bool fits = room > whole.size();
+        QStringList shown;
+        program.select(QStringLiteral("S002P001"));
+        // The name typed into the folder; the line is listened to from then on.
+        const auto typeThere = [&program, &full](QWidget* w) {
+            program.env.bus.clearRequests();
+            typeName(QDir(full.path()).filePath(QStringLiteral("Lake")))(w);
+        };
+        std::vector<Step> steps{{fileDialog(title), typeThere}};
+        if (fits) {
+            steps.push_back({[](QWidget* w) { return w == frmUpload::Instance(); },
+                             [](QWidget* w) {
+                                 QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+                                 apptest::closeDialog(w);
+                             }});
+        } else {
+            steps.insert(steps.end(), {{isMessageBox, okInto(shown)}, {fileDialog(title), cancel()}});
+        }
+        EXPECT_EQ(runSteps([&] { program.main->RunCommand(QStringLiteral("mnuSessionUpload")); }, steps), QStringList());
+        if (fits) {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_TRUE(contents(QDir(full.path()).filePath(QStringLiteral("Lake.tvd"))) == whole);
+            EXPECT_EQ(full.others(), QStringList{QStringLiteral("Lake.tvd")});
+            continue;
+        }
+        EXPECT_EQ(shown, QStringList{title + QStringLiteral(": \"Lake\" cannot be saved in the folder \"%1\": %2 "
+                                                            "for a file of %3.\r\nNothing was saved. Choose another "
+                                                            "folder or name.")
+                                                 .arg(full.path(), testsupport::FullFolder::reason(), needs)});
+        EXPECT_TRUE(program.env.bus.requests().empty());
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), room);
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// Export Graph: a picture larger than the room in the folder is refused while the dialog is open,
+// by the size of the picture as the type chosen encodes it; a smaller one of another type goes in.
+TEST(SaveDialogs, AGraphPictureIsRefusedWhereItDoesNotFit)
+{
+    Program program;
+    const QString title = QStringLiteral("Export Graph");
+    const qint64 room = 24 * 1024;
+    testsupport::FullFolder full(QDir(gPrefs.gsDefaultPath).filePath(QStringLiteral("full")), room);
+    REQUIRE_FULL_FOLDER(full, room);
+    frmGraph::Display(program.dataFile, QStringLiteral("Lake.tvd"));
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    QStringList shown;
+    const auto open = [] { trigger(frmGraph::Instance(), "mnuSaveAs"); };
+    // As a bitmap (the third type), three bytes a pixel: refused.
+    const auto bitmap = [](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        dialog->selectNameFilter(dialog->nameFilters().value(2));
+    };
+    const QString there = QDir(full.path()).filePath(QStringLiteral("plot"));
+    EXPECT_EQ(runSteps(open, {{fileDialog(title), [&](QWidget* w) { bitmap(w); typeName(there)(w); }},
+                              {isMessageBox, okInto(shown)},
+                              {fileDialog(title), cancel()}}),
+              QStringList());
+    ASSERT_EQ(shown.size(), 1);
+    const QRegularExpression told(QStringLiteral("^Export Graph: \"plot\" cannot be saved in the folder \"[^\"]+\": "
+                                                 "No space left on device for a file of ([0-9,]+) KB\\.\r\n"));
+    const QRegularExpressionMatch match = told.match(shown[0]);
+    ASSERT_TRUE(match.hasMatch()) << shown[0].toStdString();
+    EXPECT_GT(QString(match.captured(1)).remove(QLatin1Char(',')).toLongLong(), room / 1024);
+    EXPECT_EQ(full.others(), QStringList());
+    // As PNG (the fourth type), which compresses the graph's few colours: written.
+    EXPECT_EQ(runSteps(open, {{fileDialog(title), [&](QWidget* w) {
+                                   qobject_cast<QFileDialog*>(w)->selectNameFilter(
+                                       qobject_cast<QFileDialog*>(w)->nameFilters().value(3));
+                                   typeName(there)(w);
+                               }}}),
+              QStringList());
+    EXPECT_EQ(full.others(), QStringList{QStringLiteral("plot.png")});
     platform::setPrompts(&program.prompts);
 }
 

@@ -6,6 +6,7 @@
 
 #include "DataFiles.h"
 #include "FileSizeLimit.h"
+#include "LeadMove.h"
 #include "ModelCodes.h"
 #include "ShellEnv.h"
 #include "UnwritableFile.h"
@@ -14,6 +15,7 @@
 #include "LineFaults.h"
 #include "Profiles.h"
 
+#include "sensorwindow/frmSensor.h"
 #include "sessions/frmUpload.h"
 #include "shell/Main.h"
 
@@ -341,4 +343,43 @@ TEST_F(Upload, ALineThatLosesAndHoldsBackRepliesLeavesEveryRecordOnceInOrder)
         EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(readAll(file), whole);
     }
+}
+
+// The lead moved to another instrument a few blocks into the upload, the adapter left in: the
+// upload window says the upload failed, its one message names what answers and the partial file
+// with its count, the file holds only the Pelagix's records, and the Sensor window's node shows
+// the instrument that answers now, not read.
+TEST_F(Upload, TheLeadMovedUnderAnUploadKeepsThePelagixsRecordsAndTheTreeShowsWhatAnswers)
+{
+    const df::TvdParts parts = df::fromLogger(*logger, 1);
+    const QByteArray heads = parts.head + parts.config + parts.session;
+    const qsizetype recordBytes = 2 * logger->recordWords();
+    QFile::remove(file);
+    env.prompts.shown.clear();
+    std::optional<testsupport::LeadMove> move;
+    const Seen seen = upload(
+        nullptr,
+        [&] {
+            move.emplace(env.bus, 1, 6,
+                         sim::makeInstrument(1, ModelCode::KP40, {.firmware = 20, .description = {}, .serial = 20001}));
+        },
+        {}, [] {});
+    ASSERT_TRUE(move && move->moved());
+    EXPECT_EQ(seen.state, QStringLiteral("** Upload Failed **"));
+    EXPECT_EQ(seen.extStatus, QStringLiteral("Upload Failed "));
+    const QByteArray written = readAll(file);
+    const qint64 kept = (written.size() - heads.size()) / recordBytes;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 480);
+    EXPECT_TRUE(written == heads + parts.records.left(kept * recordBytes));
+    ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
+    EXPECT_TRUE(env.prompts.texts().constFirst().startsWith(
+        QStringLiteral("This upload was reading the Pelagix with serial number 0000010001, but a KP40 with serial number "
+                       "0000020001 answers at its address now")))
+        << env.prompts.texts().constFirst().toStdString();
+    EXPECT_TRUE(env.prompts.texts().constFirst().contains(
+        QStringLiteral("holds the %1 records uploaded before the other sensor answered.").arg(kept)));
+    const SensorTreeNode* node = frmSensor::Instance()->tree().find(SensorTree::SensorKey(1));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text, QStringLiteral("KP40: serial number 0000020001, not read"));
 }

@@ -85,6 +85,24 @@ TEST_F(FieldCal, CancelWritesNothing)
     EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
 }
 
+// The comments the dialog shows (and writes back once one of them changes) are read as it opens:
+// when that read is lost on every try, one box says so and the dialog does not open (before: the
+// comments showed blank, as if the instrument held none).
+TEST_F(FieldCal, CommentsThatCannotBeReadKeepTheDialogShut)
+{
+    sim::Instrument& inst = instrument(kAddress, ModelCode::KP44);
+    open(kAddress);
+    const int comments = 0x8000 + inst.reg(0x8000 + 33);
+    failRegisters(kAddress, comments, comments);
+    EXPECT_FALSE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [](frmFieldCal&) {}));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("The channel comments could not be read, so Field Calibration does not open: it shows and "
+                             "writes back only what was read from the sensor.\r\n\r\n** Communications Failure **"));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+    EXPECT_TRUE(env.main.enabled);
+}
+
 // A block write that fails, its reply lost after the instrument took it or an exception reply:
 // the dialog stays with its edits, and the one failed step brings one box, the dialog's, which
 // says what the instrument may hold (before, the link's "Error writing ... to sensor!" came

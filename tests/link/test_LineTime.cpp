@@ -288,4 +288,51 @@ TEST(LineTime, LateRepliesOfAnEarlierOperationAreNotTheAdviceOfALaterOne)
     }
 }
 
+// At the radio network's time-out a Refresh fails (only its last try is answered, 4.5 s late) and
+// a rescan follows at once, missing the instrument too: the late reply comes while the rescan asks
+// another address. The rescan's own box says nothing was found; once it is closed the Refresh's
+// late reply is told in a box of its own, with its own lateness: the rescan's failure does not
+// drop it.
+TEST(LineTime, ALateReplyToAFailedRefreshIsToldAfterARescanThatMissedItToo)
+{
+    Line line;
+    gComm.giTimeout = 1500;
+    int refreshTries = 0;
+    bool refreshing = true;
+    line.env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (!request.startsWith(char(kAddress)))
+            return reply;
+        if (!refreshing || ++refreshTries < 4)
+            return std::vector<sim::ReplyPart>{};
+        for (sim::ReplyPart& part : reply)
+            part.delayUs += 4500 * 1000;
+        return reply;
+    });
+    Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+    EXPECT_EQ(identify(kAddress, 3), stsCommFailure);
+    Modbus::EndModbusOp();
+    ASSERT_EQ(refreshTries, 4);
+    STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsCommFailure);
+    ASSERT_EQ(line.env.prompts.texts(), QStringList{STS::StatusText(stsCommFailure)});
+
+    refreshing = false;
+    line.env.prompts.shown.clear();
+    Modbus::BeginModbusOp(QStringLiteral("FindSensors"));
+    for (const int address : {1, 2, kAddress})
+        EXPECT_EQ(identify(address, 3), stsCommFailure) << address;
+    Modbus::EndModbusOp();
+    // The reply came while 1 or 2 was asked, and was heard.
+    // (Counted from the last try: any of the four may have sent it.)
+    ASSERT_FALSE(line.env.log.texts(Colors::LogRed).filter(QStringLiteral("  address 7 answered at least 450")).isEmpty())
+        << line.env.log.texts(Colors::LogRed).join('\n').toStdString();
+    STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
+    line.env.clock.processEvents();
+    const QStringList shown = line.env.prompts.texts();
+    ASSERT_EQ(shown.size(), 2u) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown[0], STS::StatusText(stsNoSensorsFound));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The sensor at address 7 answered, but at least 450"))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral(" ms after a request whose time-out was 1500 ms."))) << shown[1].toStdString();
+    EXPECT_TRUE(line.env.prompts.shown[1].title.endsWith(QStringLiteral(" - Accessing Sensor")));
+}
+
 }  // namespace

@@ -7,16 +7,22 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/ModbusReply.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "platform/QtSerialLine.h"
 
+#include "LineFaults.h"
 #include "PtyPair.h"
 #include "PtyServer.h"
+#include "RepeatingRelay.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
@@ -97,13 +103,15 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
         EXPECT_TRUE(help.contains(QLatin1String(line))) << line << "\n" << help.toStdString();
     for (const char* option : {"--instrument", "--remote", "--modem", "--error-rate", "--idle-noise", "--batch-line",
                                "--delay-reply", "--turnaround", "next-lost", "no-carrier", "silent", "lost replies",
-                               "line noise", "a late reply"})
+                               "line noise", "a late reply", "--repeat-replies", ":mixed", "a repeated reply"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 
     for (const QStringList& bad : {QStringList{QStringLiteral("--instrument"), QStringLiteral("x")},
                                    QStringList{QStringLiteral("--delay-reply"), QStringLiteral("0x10")},
                                    QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@0:100")},
                                    QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@2:100:later")},
+                                   QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("5-1")},
+                                   QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("0.2-1.5:often")},
                                    QStringList{QStringLiteral("--turnaround"), QStringLiteral("-5")}}) {
         simulator.start(testpaths::Simulator(), bad);
         ASSERT_TRUE(simulator.waitForFinished(5000));
@@ -214,6 +222,116 @@ TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)
     EXPECT_EQ(gAddress.gtModbusStats[7].Timeouts, 0);
     ASSERT_EQ(real.log.texts(Colors::LogRed).size(), 1);
     EXPECT_FALSE(real.log.texts(Colors::LogRed)[0].contains(QStringLiteral("timeout")));
+}
+
+// What a read of Words registers from Start gives on the instrument at 4, whose register r
+// holds r except for an erased stretch (0x100 to 0x1FF, all 0).
+QByteArray heldAt(int start, int words)
+{
+    QByteArray data(1, char(2 * words));
+    for (int r = start; r < start + words; ++r) {
+        const int v = r >= 0x100 && r < 0x200 ? 0 : r;
+        data.append(char(v >> 8)).append(char(v & 0xFF));
+    }
+    return data;
+}
+
+// Through a pseudo-terminal and QSerialPort, with a repeater of the tests' own between the program
+// and the simulator that passes every reply on again 0.2-1.5 ms after it, 5-50 ms after it, both,
+// or one of them for each reply: every read takes its own registers (two erased blocks read as
+// what they hold), every write goes out once and is taken.
+TEST(TransactionOnRealLines, ARepeatersCopiesAreNeverTakenForAnotherRequestsAnswer)
+{
+    for (const testsupport::RepeatingRelay::Kind& c : testsupport::RepeatingRelay::Kinds()) {
+        SCOPED_TRACE(c.name);
+        sim::Bus bus;
+        sim::Instrument& instrument = bus.add(4, 3);
+        for (int r = 0; r < 0x400; ++r)
+            instrument.setReg(r, static_cast<std::uint16_t>(r >= 0x100 && r < 0x200 ? 0 : r));
+        sim::PtyServer server(bus);
+        ASSERT_TRUE(server.open());
+        server.startThread();
+        testsupport::RepeatingRelay relay(server.path(), c.gaps, c.mixed);
+        ASSERT_TRUE(relay.ok());
+        RealLine real;
+        ASSERT_TRUE(real.line.open(relay.path(), platform::SerialSettings{}, platform::Handshake::None));
+        gQuery.gbQueriedYet = true;
+        gQuery.glLastQueryTime = real.clock.ms();
+        int wrong = 0, failed = 0, writes = 0;
+        for (int b = 0; b < 60; ++b) {
+            // Blocks of 8 registers: erased ones (0x100...) and ones that hold their numbers.
+            const int start = (b % 3 == 0 ? 0x100 : 0x200) + 8 * b;
+            QByteArray reply;
+            const QByteArray request = unhex(QStringLiteral("%1 %2 00 08")
+                                                 .arg(start >> 8, 2, 16, QLatin1Char('0'))
+                                                 .arg(start & 0xFF, 2, 16, QLatin1Char('0')));
+            const StatusCode rc = Modbus::QueryR(4, 3, request, reply, 17, 100, 1, QStringLiteral("Read"), false);
+            failed += rc != stsOK;
+            wrong += rc == stsOK && reply != heldAt(start, 8);
+            if (b % 15 == 14) {
+                ++writes;
+                const QByteArray data = unhex(QStringLiteral("0020 0001 02 %1").arg(0x1000 + b, 4, 16, QLatin1Char('0')));
+                EXPECT_EQ(Modbus::QueryR(WritePermitForTests::At(4), 16, data, reply, 4, 100, 1, QStringLiteral("Write"), false), stsOK);
+                EXPECT_EQ(instrument.reg(0x20), 0x1000 + b);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(failed, 0);
+        int written = 0;
+        for (const sim::LoggedRequest& r : bus.requests())
+            written += r.function() == 16;
+        EXPECT_EQ(written, writes);
+        // The relay did repeat the replies.
+        EXPECT_GE(relay.copies(), relay.replies() * int(c.mixed ? 1 : c.gaps.size()) - 2);
+        EXPECT_GE(relay.replies(), 60);
+        real.line.close();
+        server.stopThread();
+    }
+}
+
+// A reading whose reply comes 165 ms after its request, past the 125 ms time-out, while the program
+// is busy after the failure (no event loop runs, so the port's readyRead does not either) and then
+// shows its box: the box names the reply's own lateness, not the moment the box came, and the
+// instrument's time-outs are lengthened from it.
+TEST(TransactionOnRealLines, ALateReplysLatenessIsWhenItCameNotWhenItWasRead)
+{
+    sim::Bus bus;
+    bus.add(4, 3);
+    bus.setTurnaroundUs(165 * 1000);
+    sim::PtyServer server(bus);
+    ASSERT_TRUE(server.open());
+    server.startThread();
+    RealLine real;
+    testsupport::ScriptedPrompts prompts;
+    platform::setPrompts(&prompts);
+    ASSERT_TRUE(real.line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+    gQuery.gbQueriedYet = true;
+    gQuery.glLastQueryTime = real.clock.ms();
+    gComm.giRetries = 0;
+    RegisterWords words(2, 0);
+    Modbus::BeginModbusOp(QStringLiteral("Get Reading"));
+    const StatusCode rc = Modbus::ReadRegisters(4, 0x20, 2, words, QStringLiteral("Read"));
+    Modbus::EndModbusOp();
+    ASSERT_EQ(rc, stsCommFailure);
+    QThread::msleep(120);
+    STS::ShowStatusError(QStringLiteral("Reading sensor values"), rc);
+    platform::setPrompts(nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("The sensor at address 4 answered, but (\\d+) ms after a request whose "
+                                          "time-out was 125 ms\\."))
+            .match(prompts.shown[0].text);
+    ASSERT_TRUE(m.hasMatch()) << prompts.shown[0].text.toStdString();
+    // The send time is stamped after the write returns, so a test thread held off the processor
+    // right after its write sees the reply up to a few milliseconds early; the box itself comes
+    // 120 ms and more after the reply, so 150 still tells the two apart.
+    EXPECT_GE(m.captured(1).toInt(), 150);
+    EXPECT_LE(m.captured(1).toInt(), 185);
+    const double factor = Modbus::LineAccount().factor(4, real.clock.ms());
+    EXPECT_GE(factor, 1.5);
+    EXPECT_LE(factor, 1.85);
+    real.line.close();
+    server.stopThread();
 }
 
 TEST(TransactionOnRealLines, LibmodbusServerAcrossAPtyCable)

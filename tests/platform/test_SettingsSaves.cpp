@@ -10,6 +10,7 @@
 #include "FileSizeLimit.h"
 #include "FileSyncFault.h"
 #include "KilledChild.h"
+#include "SettingsEditors.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -43,24 +44,20 @@ namespace {
 using testsupport::contents;
 using testsupport::put;
 using testsupport::utf16;
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using platformtest::editorsText;
+using platformtest::entries;
+using platformtest::InPlaceEditor;
+using platformtest::kStillWriting;
+using platformtest::kUsersFile;
+using platformtest::linesMissing;
+using platformtest::linesTwice;
+using platformtest::toldText;
 
 // Points the settings store of Env at File.
 void settingsAt(testsupport::SimEnv& env, const QString& file)
 {
     env.places = std::make_unique<platform::FixedPlaces>(env.dir.path(), env.dir.path(), file);
     platform::setPlaces(env.places.get());
-}
-
-QString toldText(const QString& file, const QString& reason)
-{
-    return QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\n"
-                          "Changed settings hold until Quorvex ends; saving them is tried again with the next change.")
-        .arg(file, reason);
 }
 
 // The box that tells a settings file set aside: Why it could not be changed in place, and the copy.
@@ -829,65 +826,6 @@ void saveByRename(const QString& file, const QByteArray& bytes)
     ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(), QFile::encodeName(file).constData()), 0);
 }
 
-// The saves as on a disk that does not tell whether another program holds the file open for
-// writing (a network share), while it lives.
-class WritersUntold {
-public:
-    WritersUntold() { AppSettings::SetAskWriters(false); }
-    ~WritersUntold() { AppSettings::SetAskWriters(true); }
-    WritersUntold(const WritersUntold&) = delete;
-    WritersUntold& operator=(const WritersUntold&) = delete;
-};
-
-// An editor that saves the settings file in place: it opens it, cutting it to nothing, and writes
-// its text in pieces, holding it open until the last is written.
-class InPlaceEditor {
-public:
-    explicit InPlaceEditor(const QString& file)
-        : descriptor_(::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC))
-    {
-    }
-    ~InPlaceEditor() { close(); }
-    InPlaceEditor(const InPlaceEditor&) = delete;
-    InPlaceEditor& operator=(const InPlaceEditor&) = delete;
-    bool opened() const { return descriptor_ >= 0; }
-    bool write(const QByteArray& bytes) { return ::write(descriptor_, bytes.constData(), bytes.size()) == bytes.size(); }
-    void close()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
-    }
-
-private:
-    int descriptor_;
-};
-
-// The file as its user kept it, and as an editor saves it again with lines of its own.
-const QByteArray kUsersFile = "[COM]\nDevice1=/dev/ttyUSB0\n[Defaults]\nCompanyName=Acme\nDefaultPath=/home/u/data\n"
-                              "[Options]\nAutoscan=False\n";
-QByteArray editorsText(int lines)
-{
-    QByteArray text = kUsersFile + "[Notes]\n";
-    for (int n = 1; n <= lines; ++n)
-        text += "Line" + QByteArray::number(n) + "=written by the editor\n";
-    return text;
-}
-
-// The lines of Text that File lacks.
-QList<QByteArray> linesMissing(const QByteArray& text, const QString& file)
-{
-    const QByteArray now = contents(file);
-    QList<QByteArray> missing;
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty() && !line.startsWith("Autoscan=") && !now.contains(line + '\n'))
-            missing << line;
-    return missing;
-}
-
-const QString kStillWriting =
-    QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
-
 // Whether the system shows a read lease on the file of Inode that another program's open is breaking.
 bool leaseBreaking(ino_t inode)
 {
@@ -951,7 +889,7 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
         EditorMeanwhile editor{[&] { c.edit(file, ++n); }, c.saves};
         gEditor = &editor;
         {
-            std::optional<WritersUntold> untold;
+            std::optional<platformtest::LeasesRefused> untold;
             if (!c.told)
                 untold.emplace();
             const platformtest::FileSyncFault meanwhile(syncWithEditor);
@@ -1032,7 +970,7 @@ TEST(SettingsSaves, AnEditorThatCutsTheFileAndWritesItLaterLosesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::SimEnv env;
-        std::optional<WritersUntold> untold;
+        std::optional<platformtest::LeasesRefused> untold;
         if (!c.told)
             untold.emplace();
         const QString file = env.places->settingsFile();
@@ -1073,7 +1011,7 @@ TEST(SettingsSaves, AnEditorWritingLineByLineWhileTheOptionIsToggledLosesNoLine)
     for (const bool told : {true, false}) {
         SCOPED_TRACE(told ? "the system tells who writes" : "the system tells nothing");
         testsupport::SimEnv env;
-        std::optional<WritersUntold> untold;
+        std::optional<platformtest::LeasesRefused> untold;
         if (!told)
             untold.emplace();
         const QString file = env.places->settingsFile();
@@ -1164,5 +1102,210 @@ TEST(SettingsSaves, EditorsWritingInPlaceAsTheOptionIsToggledLoseNothingInTenRun
                 EXPECT_EQ(told, toldText(file, kStillWriting));
             EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
         }
+    }
+}
+
+namespace {
+
+// A writer that cuts the settings file and writes its text some time later: on the descriptor it
+// holds open all along, or (as ": > f; sleep; cat part >> f") through opens of its own, the file
+// closed in between.
+class LateWriter {
+public:
+    LateWriter(const QString& file, bool holdsItOpen) : file_(file)
+    {
+        if (holdsItOpen) {
+            editor_.emplace(file);
+            EXPECT_TRUE(editor_->opened());
+        } else {
+            InPlaceEditor cut(file);
+            EXPECT_TRUE(cut.opened());
+        }
+    }
+    void write(const QByteArray& text)
+    {
+        if (editor_) {
+            EXPECT_TRUE(editor_->write(text));
+            editor_.reset();
+            return;
+        }
+        QFile appended(file_);
+        EXPECT_TRUE(appended.open(QIODevice::Append) && appended.write(text) == text.size());
+    }
+
+private:
+    QString file_;
+    std::optional<InPlaceEditor> editor_;
+};
+
+}  // namespace
+
+// A writer that cuts the file and writes it 1.5 or 5 s later: the user changes an option 50 ms after
+// the cut, a window saves its place 3 s after it, a third setting is saved once the writer is done.
+// After another program put a file of its own in the settings file's place, and after a save that
+// was held, with a lease and without one: the empty file is never taken for the file, so no stub
+// of the program's few keys is written over the writer's text or under what it appends; the change
+// is held and told once, and goes in with the first save after the writer's.
+TEST(SettingsSaves, AFileCutToBeWrittenLaterIsNeverTakenForTheFile)
+{
+    struct Case {
+        const char* name;
+        bool leased;
+        bool holdsItOpen;
+        const char* before;  // what happened just before the cut
+        int laterMs;
+    };
+    std::vector<Case> cases;
+    for (const bool leased : {true, false})
+        for (const bool holdsItOpen : {true, false})
+            for (const char* before : {"another program's rename", "a held save"})
+                for (const int later : {1500, 5000})
+                    cases.push_back({nullptr, leased, holdsItOpen, before, later});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.leased ? "leased, " : "no lease, ")
+                                        << (c.holdsItOpen ? "written on its descriptor, " : "appended through new opens, ")
+                                        << "after " << c.before << ", written after " << c.laterMs << " ms");
+        testsupport::SimEnv env;
+        std::optional<platformtest::LeasesRefused> refused;
+        if (!c.leased)
+            refused.emplace();
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, kUsersFile));
+        ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+        if (QByteArray(c.before) == "a held save") {
+            LateWriter first(file, c.holdsItOpen);
+            EXPECT_FALSE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Top"), QStringLiteral("7")));
+            first.write(kUsersFile);
+        } else {
+            saveByRename(file, kUsersFile + "; put in place by another program\n");
+        }
+        const QByteArray text = editorsText(5);
+        const qint64 cut = env.clock.ms();
+        LateWriter writer(file, c.holdsItOpen);
+        env.clock.at(cut + c.laterMs, [&] { writer.write(text); });
+        env.clock.advanceMs(50);
+        EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+        EXPECT_EQ(contents(file), c.laterMs > 1000 ? QByteArray() : text);
+        env.clock.advanceMs(cut + 3000 - env.clock.ms());
+        AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("10"));
+        if (c.laterMs > 3000) {
+            EXPECT_EQ(contents(file), QByteArray());
+        }
+        env.clock.advanceMs(std::max<qint64>(0, cut + c.laterMs + 1 - env.clock.ms()));
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Width"), QStringLiteral("500")));
+
+        const QByteArray saved = contents(file);
+        EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
+        EXPECT_EQ(linesTwice(saved), QList<QByteArray>()) << saved.toStdString();
+        const platform::IniContent read = platform::ReadIniText(saved);
+        for (const auto& [key, value] : {std::pair{"Options/Autoscan", "True"}, std::pair{"Main/Left", "10"},
+                                         std::pair{"Main/Width", "500"}, std::pair{"Main/Top", "7"}}) {
+            if (QByteArray(key) == "Main/Top" && QByteArray(c.before) != "a held save")
+                continue;
+            const QVariant* stored = read.find(QLatin1String(key));
+            EXPECT_EQ(stored ? stored->toString() : QString(), QLatin1String(value)) << key;
+        }
+        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+    }
+}
+
+// An editor's finished save of a file one line shorter, 3 s before the user changes an option, is the
+// file as the user wants it: the change goes into it at once, and no box speaks of a program still
+// writing. One just saved is waited for where the system cannot tell whether its writer is done,
+// then taken all the same.
+TEST(SettingsSaves, AnEditorsFinishedSaveOfFewerLinesIsTakenAsItStands)
+{
+    const QByteArray longer = editorsText(3);
+    const QByteArray shorter = editorsText(2);
+    for (const bool leased : {true, false}) {
+        for (const bool byRename : {false, true}) {
+            for (const int agoMs : {3000, 0}) {
+                SCOPED_TRACE(testing::Message() << (leased ? "leased, " : "no lease, ")
+                                                << (byRename ? "saved by rename, " : "saved in place, ") << agoMs
+                                                << " ms before");
+                testsupport::SimEnv env;
+                std::optional<platformtest::LeasesRefused> refused;
+                if (!leased)
+                    refused.emplace();
+                const QString file = env.places->settingsFile();
+                ASSERT_TRUE(put(file, longer));
+                ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")),
+                          QStringLiteral("Acme"));
+                if (byRename) {
+                    saveByRename(file, shorter);
+                } else {
+                    InPlaceEditor editor(file);
+                    ASSERT_TRUE(editor.opened() && editor.write(shorter));
+                }
+                if (agoMs > 0) {
+                    const QDateTime then = QDateTime::currentDateTime().addMSecs(-agoMs);
+                    QFile stamped(file);
+                    ASSERT_TRUE(stamped.open(QIODevice::ReadWrite) &&
+                                stamped.setFileTime(then, QFileDevice::FileModificationTime));
+                }
+                const qint64 before = env.clock.ms();
+                EXPECT_TRUE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+                EXPECT_EQ(contents(file), QByteArray(shorter).replace("Autoscan=False", "Autoscan=True"));
+                EXPECT_EQ(env.prompts.texts(), QStringList());
+                // Without a lease, a file saved a moment ago is waited for, within the save's pauses.
+                if (leased || agoMs > 0) {
+                    EXPECT_EQ(env.clock.ms(), before);
+                } else {
+                    EXPECT_GT(env.clock.ms(), before);
+                    EXPECT_LE(env.clock.ms() - before, 750);
+                }
+            }
+        }
+    }
+}
+
+// As the program ends, a change another program's write kept out of the file is saved once more:
+// the end waits for the writer (up to five seconds), and a window's place saved while the program
+// ends goes in with it. A writer that is not done by then: one box says that the program ends
+// without the changes, and promises nothing.
+TEST(SettingsSaves, AtTheEndAHeldChangeIsSavedOnceTheWriterIsDoneOrToldAsLost)
+{
+    for (const int laterMs : {1500, 8000}) {
+        SCOPED_TRACE(testing::Message() << "written " << laterMs << " ms after the cut");
+        testsupport::SimEnv env;
+        platformtest::LeasesRefused refused;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, kUsersFile));
+        ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+        const QByteArray text = editorsText(4);
+        InPlaceEditor editor(file);
+        ASSERT_TRUE(editor.opened());
+        env.clock.at(env.clock.ms() + laterMs, [&] {
+            EXPECT_TRUE(editor.write(text));
+            editor.close();
+        });
+        EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+        ASSERT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+
+        AppSettings::BeginEnd();
+        EXPECT_FALSE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("10")));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+        const qint64 end = env.clock.ms();
+        const bool saved = AppSettings::SaveAtEnd();
+        EXPECT_LE(env.clock.ms() - end, 5300);
+        if (laterMs < 5000) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
+            const platform::IniContent read = platform::ReadIniText(contents(file));
+            EXPECT_EQ(read.find(QStringLiteral("Options/Autoscan"))->toString(), QStringLiteral("True"));
+            EXPECT_EQ(read.find(QStringLiteral("Main/Left"))->toString(), QStringLiteral("10"));
+            EXPECT_EQ(env.prompts.shown.size(), 1u);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(contents(file), QByteArray());
+            ASSERT_EQ(env.prompts.shown.size(), 2u);
+            EXPECT_EQ(env.prompts.texts().at(1),
+                      QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\nQuorvex ends without "
+                                     "the settings changed since it last saved them.")
+                          .arg(file, kStillWriting));
+            env.clock.advanceMs(laterMs);
+        }
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
     }
 }

@@ -166,16 +166,27 @@ TEST_F(ChannelTest, OldLayoutChannels)
     EXPECT_FALSE(sensor.HasChannelComments());
 }
 
-TEST_F(ChannelTest, TheTextsAreCutFromWhatWasRead)
+// A description area read in part is no text of the instrument's: the scan goes on, and every
+// description is shown as not read (before: the channels of the chunks that came kept their texts,
+// the others showed blank, as if read so).
+TEST_F(ChannelTest, ADescriptionAreaReadInPartIsShownAsNotRead)
 {
     sim::ModelInstrument& inst = add(kAddress, 11);
     const int descAt = 0x8000 + headerWord(inst, 31);
-    // The second chunk of the descriptions (channels 9 on) cannot be read; the scan goes on.
+    // The second chunk of the descriptions (channels 9 on) cannot be read.
     failRegisters(kAddress, descAt + 96, descAt + 96);
     ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    EXPECT_TRUE(sensor.PartNotRead(CSensor::ReadPart::ChannelDescriptions));
+    EXPECT_EQ(sensor.ChannelDescription(0), QString());
+    EXPECT_EQ(sensor.ChannelDescriptionShown(0), QStringLiteral("(not read)"));
+    EXPECT_EQ(sensor.ChannelHeader(0), QStringLiteral("(not read)(") + sensor.ChannelUnitsText(0) + QLatin1Char(')'));
+    EXPECT_EQ(sensor.PartsPassedOver(), QStringList{QStringLiteral("its channel descriptions")});
+
+    // Read again on a clean line: every text as the instrument holds it.
+    ASSERT_EQ(sensor.ReadParts({CSensor::ReadPart::ChannelDescriptions}), stsOK);
     EXPECT_EQ(sensor.ChannelDescription(0), QStringLiteral("Temperature"));
     EXPECT_EQ(sensor.ChannelDescription(9), QStringLiteral("Level"));
-    EXPECT_EQ(sensor.ChannelDescription(10), QString());
+    EXPECT_TRUE(sensor.PartsPassedOver().isEmpty());
 }
 
 TEST_F(ChannelTest, AFailedGainReadStopsTheRead)

@@ -253,8 +253,9 @@ TEST_F(DataFile, RecordCountComesFromTheFileLength)
 // A file that ends inside a record (a crash during a write, a copy cut short) is read with its
 // whole records, and told as a head that cannot be read is: in a warning box titled "Open Data
 // File", with the records the new layout's head promised. A file that ends after a whole record
-// says nothing, however many records its head promised (an upload that failed part-way leaves
-// one), and neither does a read without messages.
+// but holds fewer records than its head promised (an upload that stopped part-way) says how many
+// of how many; one that holds them all (or more: records appended later) says nothing, and
+// neither does a read without messages.
 TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
 {
     struct Case {
@@ -263,6 +264,7 @@ TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
         int cut;    // bytes of the record after the last whole one
         bool noErrorMsg;
         const char* told;
+        int promised = 30000;  // the head's record count
     };
     const Case cases[] = {
         {"new layout", 12, 7, false,
@@ -271,8 +273,15 @@ TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
         {"old layout", 1, 1, false,
          "Selected File ends inside a record: it holds 100 whole records and 1 byte of the next. Only the whole "
          "records are read."},
-        {"ends after a record", 12, 0, false, nullptr},
+        {"ends after a record", 12, 0, false,
+         "Selected File holds 100 of the 30,000 records its session held when the upload began: the upload stopped "
+         "early. The 100 records are read; to add the rest, upload the session again into this file and choose "
+         "Append."},
+        {"ends after the record its head promised last", 12, 0, false, nullptr, 100},
+        {"holds more than its head promised", 12, 0, false, nullptr, 60},
+        {"old layout ends after a record", 1, 0, false, nullptr},
         {"without messages", 12, 7, true, nullptr},
+        {"ends after a record, without messages", 12, 0, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +291,7 @@ TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
         ASSERT_EQ(parts.head.isEmpty(), c.model == 1);
         if (!parts.head.isEmpty()) {
             df::TextHead head = df::headOf(inst, 1);
-            head.records = 30000;
+            head.records = c.promised;
             parts.head = df::textHead(head);
         }
         const qsizetype recordBytes = parts.records.size() / 101;
@@ -307,7 +316,7 @@ struct Refusal {
     const char* name;
     std::function<QByteArray(df::TvdParts)> file;
     const char* message;
-    bool warning;  // a warning box titled "Open Data File"; else an error box with the program's title
+    bool warning;  // a warning box titled "Open Data File"; else an error box titled so
 };
 
 class DataFileRefusal : public DataFile, public ::testing::WithParamInterface<Refusal> {};
@@ -324,7 +333,7 @@ TEST_P(DataFileRefusal, IsRefusedWithItsMessage)
         EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Open Data File"));
     } else {
         EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Critical);
-        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle());
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Open Data File"));
     }
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
     EXPECT_EQ(env.desktop.pointerHistory.front(), platform::Pointer::Hourglass);
@@ -333,6 +342,10 @@ TEST_P(DataFileRefusal, IsRefusedWithItsMessage)
 const char kEmpty[] = "Selected File is Empty or is not a Quorvex Data File";
 const char kNotData[] = "Selected File is not a Quorvex Data File";
 const char kUnreadable[] = "File header is unreadable.";
+// A data file's beginning, cut before its first record.
+#define CUT_SHORT(bytes)                                                                                                \
+    "Selected File is a Quorvex Data File cut short: it ends after " bytes " bytes, inside its headers, and holds no " \
+    "record. The upload or copy that made it stopped early; upload the session again."
 
 // The head with one line replaced (lines counted from 1), its dashes keeping it 128 bytes long.
 QByteArray withLine(const df::TvdParts& p, int number, const QByteArray& text)
@@ -356,8 +369,14 @@ QByteArray withWord(df::TvdParts p, int index, std::uint16_t value)
 INSTANTIATE_TEST_SUITE_P(
     Files, DataFileRefusal,
     ::testing::Values(
-        Refusal{"Bytes383", [](df::TvdParts p) { return p.bytes().left(383); }, kEmpty, true},
+        Refusal{"Bytes383", [](df::TvdParts p) { return p.bytes().left(383); }, CUT_SHORT("383"), true},
+        Refusal{"Bytes60", [](df::TvdParts p) { return p.bytes().left(60); }, CUT_SHORT("60"), true},
+        Refusal{"FirstLineWhole", [](df::TvdParts p) { return p.bytes().left(10); }, CUT_SHORT("10"), true},
+        Refusal{"FirstLineCut", [](df::TvdParts p) { return p.bytes().left(9); }, kEmpty, true},
+        Refusal{"CutInsideTheSessionHeader", [](df::TvdParts p) { return p.bytes().left(p.bytes().size() - p.records.size() - 1); },
+                CUT_SHORT("2,975"), true},
         Refusal{"Empty", [](df::TvdParts) { return QByteArray(); }, kEmpty, true},
+        Refusal{"TextOf383Bytes", [](df::TvdParts) { return QByteArray(383, 'x'); }, kEmpty, true},
         Refusal{"WrongSignatureLine", [](df::TvdParts p) { p.head[7] = '-'; return p.bytes(); }, kNotData, true},
         Refusal{"SignatureWithoutLineEnd", [](df::TvdParts p) { p.head[9] = ' '; return p.bytes(); }, kNotData, true},
         Refusal{"WrongMagic", [](df::TvdParts p) { return withWord(p, 3, 0x92C7); }, kNotData, true},
@@ -366,7 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DescriptionLine", [](df::TvdParts p) { return withLine(p, 3, "Renamed"); }, kUnreadable, false},
         Refusal{"SerialLine", [](df::TvdParts p) { return withLine(p, 4, " 10008 "); }, kUnreadable, false},
         Refusal{"MaskLine", [](df::TvdParts p) { return withLine(p, 8, "7"); }, kUnreadable, false},
-        Refusal{"ConfigurationPastTheFile", [](df::TvdParts p) { return withWord(p, 0, 1500); }, kUnreadable, false},
+        // A configuration that would end past the file: the file is taken for one cut short.
+        Refusal{"ConfigurationPastTheFile", [](df::TvdParts p) { return withWord(p, 0, 1500); }, CUT_SHORT("3,012"),
+                true},
         Refusal{"ConfigurationBeyondTheBuffer", [](df::TvdParts p) { return withWord(p, 0, 2050); }, kUnreadable,
                 false},
         Refusal{"ConfigurationShorterThanItsHeader", [](df::TvdParts p) { return withWord(p, 0, 20); }, kUnreadable,
@@ -404,6 +425,17 @@ TEST_F(DataFile, EmptyAreasMayPointAnywhere)
     EXPECT_EQ(sensor.Description(), QString());
     EXPECT_EQ(sensor.ChannelComment(0), QString());
     EXPECT_EQ(sensor.ChannelUserUnits(5), QString());
+}
+
+TEST_F(DataFile, AnOldLayoutFileCutBeforeItsRecordsIsToldAsCutShort)
+{
+    const df::TvdParts parts = df::fromLogger(logger(1, 2), 1);
+    EXPECT_FALSE(readBytes(parts.bytes().left(300)));
+    EXPECT_EQ(shown(), QStringList{QLatin1String(CUT_SHORT("300"))});
+    // Without the signature at the end of its block it is no data file.
+    env.prompts.shown.clear();
+    EXPECT_FALSE(readBytes(parts.bytes().left(255)));
+    EXPECT_EQ(shown(), QStringList{QLatin1String(kEmpty)});
 }
 
 TEST_F(DataFile, OldLayoutWithoutItsSignatureIsRefused)

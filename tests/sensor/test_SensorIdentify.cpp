@@ -521,9 +521,15 @@ TEST_F(SensorTest, SensorTypeText)
 
 }  // namespace
 
+// The parts of a full read that a case loses, by the header word that places them.
+enum HeaderWord { kInfoAddr = 16, kNameAddr = 21, kAdvancedAddr = 23, kFieldAddr = 27, kDescAddr = 31, kUnitsAddr = 35 };
+
 // What a read brought back is known part by part: a part whose read failed is never taken for the
 // instrument's, and only a whole header that says so makes an instrument one found not initialised
-// (a header that did not come leaves Initialized false as well).
+// (a header that did not come leaves Initialized false as well). A read that goes on past a part
+// (the old layout's serial number, the channel texts) says which; only a read with nothing passed
+// over is whole. Each part not read is then read alone, on the clean line, into what a clean read
+// holds.
 TEST_F(SensorTest, EachPartOfAFullReadIsKnownAsReadOrNot)
 {
     using Part = CSensor::ReadPart;
@@ -533,45 +539,70 @@ TEST_F(SensorTest, EachPartOfAFullReadIsKnownAsReadOrNot)
         int model;
         std::function<void(sim::Bus&, sim::ModelInstrument&)> fault;
         StatusCode rc;
-        std::vector<Part> read;  // every other part was not read
+        std::vector<Part> notRead;  // every other part was read (Whole and the radio registers aside)
         bool foundUninitialized;
+        QStringList passedOver;
     };
     const auto lose = [tries](int first, int last) {
         return [=](sim::Bus& bus, sim::ModelInstrument&) {
             bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(first, last));
         };
     };
-    const auto loseName = [tries](sim::Bus& bus, sim::ModelInstrument& inst) {
-        const int at = 0x8000 + inst.reg(0x8000 + 21);
-        bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(at, at));
+    // The first register of the area a header word places.
+    const auto loseArea = [tries](int word) {
+        return [=](sim::Bus& bus, sim::ModelInstrument& inst) {
+            const int at = 0x8000 + inst.reg(0x8000 + word);
+            bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(at, at));
+        };
     };
-    const std::vector<Part> whole = {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::Whole};
+    const std::vector<Part> all = {Part::Configuration, Part::SerialNumber,        Part::Name,
+                                   Part::ChannelTable,  Part::ChannelDescriptions, Part::ChannelUserUnits,
+                                   Part::AdvancedCal,   Part::FieldCal,            Part::Status,
+                                   Part::Sessions};
+    // The parts from Part on, in the order of a full read.
+    const auto from = [&all](Part part) {
+        return std::vector<Part>(std::find(all.begin(), all.end(), part), all.end());
+    };
     const Case cases[] = {
-        {"read whole", 12, {}, stsOK, whole, false},
+        {"read whole", 12, {}, stsOK, {}, false, {}},
         {"identification lost", 12,
          [tries](sim::Bus& bus, sim::ModelInstrument&) {
              bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
          },
-         stsCommFailure, {}, false},
-        {"header lost on every try", 12, lose(0x8000, 0x8000), stsCommFailure, {}, false},
-        {"name lost", 12, loseName, stsOK, {Part::Configuration, Part::Status, Part::Sessions}, false},
-        {"status block lost", 12, lose(0xFF00, 0xFF09), stsCommFailure, {Part::Configuration, Part::Name}, false},
+         stsCommFailure, all, false, {}},
+        {"header lost on every try", 12, lose(0x8000, 0x8000), stsCommFailure, all, false, {}},
+        {"name lost", 12, loseArea(kNameAddr), stsOK, {Part::Name}, false, {}},
+        {"channel table lost", 12, loseArea(kInfoAddr), stsCommFailure, from(Part::ChannelTable), false, {}},
+        {"channel descriptions lost", 6, loseArea(kDescAddr), stsOK, {Part::ChannelDescriptions}, false,
+         {"its channel descriptions"}},
+        {"user units lost", 5, loseArea(kUnitsAddr), stsOK, {Part::ChannelUserUnits}, false, {"its channels' user units"}},
+        {"gains lost", 5, lose(0xFE00, 0xFE00), stsCommFailure,
+         {Part::ChannelTable, Part::AdvancedCal, Part::FieldCal, Part::Status, Part::Sessions}, false, {}},
+        {"advanced calibration lost", 6, loseArea(kAdvancedAddr), stsCommFailure, from(Part::AdvancedCal), false, {}},
+        {"field calibration lost", 6, loseArea(kFieldAddr), stsCommFailure, from(Part::FieldCal), false, {}},
+        {"status block lost", 12, lose(0xFF00, 0xFF09), stsCommFailure, {Part::Status, Part::Sessions}, false, {}},
         {"erased header", 5,
          [](sim::Bus&, sim::ModelInstrument& inst) {
              for (int w = 0; w < 40; ++w)
                  setHeaderWord(inst, w, 0xFFFF);
          },
-         stsOK, {Part::Configuration, Part::Name, Part::Whole}, true},
-        {"old layout read whole", 1, {}, stsOK, whole, false},
-        {"old layout name lost", 1, lose(0xF060, 0xF060), stsOK, {Part::Configuration, Part::Status, Part::Sessions},
-         false},
-        {"radio host, auxiliary supply lost", 8, lose(0xFF80, 0xFF80), stsOK,
-         {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::Whole, Part::RadioTimeout,
-          Part::Switch1Timeout, Part::Switch2Timeout},
-         false},
+         stsOK, {Part::ChannelTable, Part::ChannelDescriptions, Part::ChannelUserUnits, Part::AdvancedCal, Part::FieldCal,
+                 Part::Status, Part::Sessions},
+         true, {}},
+        {"old layout read whole", 1, {}, stsOK, {}, false, {}},
+        {"old layout name lost", 1, lose(0xF060, 0xF060), stsOK, {Part::Name}, false, {}},
+        {"old layout serial number lost", 1, lose(0xF078, 0xF078), stsOK, {Part::SerialNumber}, false,
+         {"its serial number"}},
+        {"old layout ranges lost", 1, lose(0xF050, 0xF050), stsCommFailure, from(Part::ChannelTable), false, {}},
+        // The block lies inside the channel table's 96 words: the table's read goes through first.
+        {"old layout advanced calibration lost", 1,
+         [tries](sim::Bus& bus, sim::ModelInstrument&) {
+             bus.pushFault(kAddress, sim::Fault{sim::Fault::Delay, 0, 1, {}}.onRegisters(0xF000, 0xF000));
+             bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(0xF020, 0xF020));
+         },
+         stsCommFailure, from(Part::AdvancedCal), false, {}},
+        {"radio host, auxiliary supply lost", 8, lose(0xFF80, 0xFF80), stsOK, {}, false, {}},
     };
-    const Part every[] = {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::AuxVoltage,
-                          Part::RadioTimeout, Part::Switch1Timeout, Part::Switch2Timeout, Part::Whole};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         env.bus.remove(kAddress);
@@ -580,17 +611,82 @@ TEST_F(SensorTest, EachPartOfAFullReadIsKnownAsReadOrNot)
         if (c.fault)
             c.fault(env.bus, inst);
         EXPECT_EQ(sensor.QueryInitialize(kAddress, c.model), c.rc);
-        for (const Part part : every) {
-            const bool expected = std::find(c.read.begin(), c.read.end(), part) != c.read.end();
-            EXPECT_EQ(sensor.WasRead(part), expected) << static_cast<int>(part);
+        for (const Part part : all) {
+            const bool notRead = std::find(c.notRead.begin(), c.notRead.end(), part) != c.notRead.end();
+            EXPECT_EQ(sensor.WasRead(part), !notRead) << static_cast<int>(part);
         }
+        EXPECT_EQ(sensor.WasRead(Part::Whole),
+                  c.rc == stsOK && sensor.WasRead(Part::Name) && c.passedOver.isEmpty());
+        EXPECT_EQ(sensor.PartsPassedOver(), c.passedOver);
         EXPECT_EQ(sensor.FoundUninitialized(), c.foundUninitialized);
         if (!c.foundUninitialized && !sensor.WasRead(Part::Configuration))
             EXPECT_FALSE(sensor.Initialized());  // what the offer must not be made from
+        if (c.model == 8)
+            EXPECT_FALSE(sensor.WasRead(Part::AuxVoltage));
         // A dialog's title never shows a name that did not come as a blank one.
         if (sensor.WasRead(Part::Configuration) && !sensor.WasRead(Part::Name))
             EXPECT_EQ(sensor.StandardDialogState().title, sensor.SensorTypeText() + QStringLiteral(": (name not read)"));
+        if (!sensor.WasRead(Part::Configuration) || c.foundUninitialized)
+            continue;
+
+        // Each part not read, read alone on the clean line: the object then holds what a whole
+        // read holds.
+        env.bus.clearFaults();
+        std::vector<Part> again = c.notRead;
+        EXPECT_EQ(sensor.ReadParts(again), stsOK);
+        for (const Part part : all)
+            EXPECT_TRUE(sensor.WasRead(part)) << static_cast<int>(part);
+        CSensor clean;
+        ASSERT_EQ(clean.QueryInitialize(kAddress, c.model), stsOK);
+        EXPECT_EQ(sensor.SerialNo(), clean.SerialNo());
+        EXPECT_EQ(sensor.Description(), clean.Description());
+        EXPECT_EQ(sensor.RecordSize(), clean.RecordSize());
+        EXPECT_EQ(sensor.Sessions(), clean.Sessions());
+        EXPECT_EQ(sensor.FreeRecords(), clean.FreeRecords());
+        EXPECT_EQ(sensor.ContinousInterval(), clean.ContinousInterval());
+        for (int ch = 0; ch < clean.ChannelCount(); ++ch) {
+            EXPECT_EQ(sensor.ChannelHeader(ch), clean.ChannelHeader(ch)) << ch;
+            EXPECT_EQ(sensor.ChannelRangeText(ch), clean.ChannelRangeText(ch)) << ch;
+            EXPECT_EQ(sensor.ChannelSlope(ch), clean.ChannelSlope(ch)) << ch;
+            EXPECT_EQ(sensor.ChannelUnitsSlope(ch), clean.ChannelUnitsSlope(ch)) << ch;
+            for (int k = 0; k < clean.AdvancedCalItemCount(); ++k)
+                EXPECT_EQ(sensor.AdvancedCal(ch, k), clean.AdvancedCal(ch, k)) << ch << "/" << k;
+            for (int k = 0; k < clean.FieldCalItemCount(); ++k)
+                EXPECT_EQ(sensor.FieldCal(ch, k), clean.FieldCal(ch, k)) << ch << "/" << k;
+        }
     }
+}
+
+// A part that cannot be read again stays not read, and says which; a configuration not read is
+// not read alone (only a full read identifies the instrument again): nothing is sent.
+TEST_F(SensorTest, APartThatCannotBeReadAgainIsNamed)
+{
+    using Part = CSensor::ReadPart;
+    sim::ModelInstrument& kc = add(kAddress, 6);
+    const int advanced = 0x8000 + kc.reg(0x8000 + 23);
+    ASSERT_EQ(advanced, 0x8048);
+    failRegisters(kAddress, advanced, advanced);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsCommFailure);
+    EXPECT_EQ(sensor.AdvancedCal(1, 2), 0);  // a cleared item, never shown as read
+    EXPECT_TRUE(sensor.PartNotRead(Part::AdvancedCal));
+    sent();
+    failRegisters(kAddress, advanced, advanced);
+    Part failed = Part::Whole;
+    EXPECT_EQ(sensor.ReadParts({Part::Name, Part::AdvancedCal, Part::FieldCal}, &failed), stsCommFailure);
+    EXPECT_EQ(failed, Part::AdvancedCal);
+    EXPECT_TRUE(sensor.PartNotRead(Part::AdvancedCal));
+    EXPECT_TRUE(sensor.PartNotRead(Part::FieldCal));
+    // The name was read already: only the block was asked for, on every try.
+    EXPECT_EQ(sent(), QStringList(gComm.giRetries + 1, read(kAddress, advanced, 40)));
+
+    // A full read whose header is lost: the header is not read again alone.
+    failRegisters(kAddress, 0x8000, 0x8000);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsCommFailure);
+    sent();
+    failed = Part::Whole;
+    EXPECT_EQ(sensor.ReadParts({Part::Name}, &failed), stsUnrecognizedParameter);
+    EXPECT_EQ(failed, Part::Configuration);
+    EXPECT_TRUE(sent().isEmpty());
 }
 
 // The read after a dialog's write: when it fails, its box says what was written and how the write

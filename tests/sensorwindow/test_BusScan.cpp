@@ -203,6 +203,24 @@ TEST_F(ScanTest, EachNodeShowsWhatItsReadBroughtBack)
          "Halcyne: (name not read)", Colors::WindowText, "Halcyne at address 3: its name was not read"},
         {"status block lost", 4, [&](sim::ModelInstrument&) { lose(3, 0xFF00, 0xFF09); },
          "MVQ: Sensor 3 (not read in full)", red, "MVQ at address 3: ** Communications Failure **"},
+        // Parts the read goes on past.
+        {"old layout serial number lost", 1, [&](sim::ModelInstrument&) { lose(3, 0xF078, 0xF078); },
+         "KP40: Sensor 3 (not read in full)", red, "KP40 at address 3: its serial number was not read"},
+        {"channel descriptions lost", 6,
+         [&](sim::ModelInstrument& inst) {
+             const int at = 0x8000 + inst.reg(0x8000 + 31);
+             lose(3, at, at);
+         },
+         "KC40: Sensor 3 (not read in full)", red, "KC40 at address 3: its channel descriptions were not read"},
+        {"name and channel descriptions lost", 6,
+         [&](sim::ModelInstrument& inst) {
+             for (const int word : {21, 31}) {
+                 const int at = 0x8000 + inst.reg(0x8000 + word);
+                 lose(3, at, at);
+             }
+         },
+         "KC40: (name not read) (not read in full)", red,
+         "KC40 at address 3: its name and its channel descriptions were not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

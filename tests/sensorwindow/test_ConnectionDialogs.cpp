@@ -359,22 +359,38 @@ TEST_F(DialogTest, TheEditorListsAndWritesBackEveryDialString)
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
-TEST_F(DialogTest, AStoredModemPortThatCannotBeOpenedIsNotChosenNorStored)
+// The stored modem port (COM 2) cannot be opened now (its adapter is out): nothing is chosen, and
+// an OK that changes nothing leaves every key as stored, the port too, byte for byte. A port the
+// user chooses is stored.
+TEST_F(DialogTest, AStoredModemPortThatCannotBeOpenedIsNotChosenAndStaysStored)
 {
     const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
     env.writeProgramFile(QStringLiteral("connections.inf"), table);
     env.setSetting(QStringLiteral("COM"), QStringLiteral("Device7"), QStringLiteral("/dev/simport7"));
     env.ports.openable << QStringLiteral("/dev/simport7");
-    // The stored modem port cannot be opened now: nothing is chosen, and OK stores nothing.
-    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 5"));
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral("2"));
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemSettings"), QStringLiteral("9600,n,8,1"));
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemVolume"), QStringLiteral("3"));
+    const QByteArray stored = readFile(env.places->settingsFile());
+    ASSERT_TRUE(stored.contains("ModemPort=2\n"));
+    {
+        frmConnection dialog(main.get());
+        dialog.Timer1_Timer();
+        auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
+        EXPECT_EQ(items(com), (QStringList{"COM 3", "COM 7"}));
+        EXPECT_EQ(com->currentIndex(), -1);
+        EXPECT_EQ(com->currentText(), QString());
+        EXPECT_TRUE(dialog.cmdOK_Click());
+    }
+    EXPECT_EQ(readFile(env.places->settingsFile()), stored);
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral("2"));
     frmConnection dialog(main.get());
     dialog.Timer1_Timer();
-    auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
-    EXPECT_EQ(items(com), (QStringList{"COM 3", "COM 7"}));
-    EXPECT_EQ(com->currentIndex(), -1);
-    EXPECT_EQ(com->currentText(), QString());
+    child<QComboBox>(dialog, QStringLiteral("cboCOM"))->setCurrentIndex(1);
     EXPECT_TRUE(dialog.cmdOK_Click());
-    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemSettings")), QStringLiteral("9600,n,8,1"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
 }
 
 TEST_F(DialogTest, AnOkThatChangesNothingLeavesTheSettingsFileAsItWas)

@@ -190,7 +190,7 @@ TEST_F(Batch, AnAppendOntoAFileEndingInsideARecordStartsAtItsLastWholeRecord)
             EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
             EXPECT_EQ(readAll(made), earlier.left(heads) + now.records);
         } else {
-            EXPECT_EQ(rows[0].status, QStringLiteral("NOT uploaded, Duplicate file name"));
+            EXPECT_EQ(rows[0].status, QStringLiteral("Skipped: move away the file of its name"));
             EXPECT_EQ(readAll(made), cutFile);
         }
     }
@@ -211,13 +211,29 @@ TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
                                row(5, 12, 1, QStringLiteral("Gone")), row(6, 12, 1, QStringLiteral("Bad")),
                                row(7, 12, 1, QStringLiteral("Unticked"), false)};
     run(rows);
-    EXPECT_EQ(rows[0].status, QStringLiteral("NOT uploaded, Duplicate file name"));
+    // Each says what happened and what to do next, in words that fit the column; the tip says
+    // the rest.
+    EXPECT_EQ(rows[0].status, QStringLiteral("Skipped: move away the file of its name"));
+    EXPECT_EQ(rows[0].statusTip,
+              QStringLiteral("\"Dup_Session 1_10003.tvd\" in the folder holds something other than an earlier upload "
+                             "of this session, and is left as it is. Nothing was uploaded. Move or rename that file, "
+                             "then run the batch upload again."));
     EXPECT_EQ(readAll(dup), "someone else's file");
     EXPECT_EQ(rows[1].status, QStringLiteral("No sessions on sensor"));
-    EXPECT_TRUE(rows[2].status.startsWith(QStringLiteral("Error reading sensor---"))) << rows[2].status.toStdString();
-    EXPECT_TRUE(rows[3].status.startsWith(QStringLiteral("Error! Upload stopped, no file written---"))) << rows[3].status.toStdString();
-    // A new file that failed is not left behind.
-    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Bad"), QStringLiteral("Session 1"), 10006)));
+    EXPECT_EQ(rows[2].status, QStringLiteral("Not read (no reply): run again"));
+    EXPECT_TRUE(rows[2].statusTip.startsWith(QStringLiteral("The sensor at address 5 could not be read: ")));
+    // A new file that failed part-way keeps its whole records (those of the first block, before
+    // the word that cannot be read), named as a whole upload's would be.
+    const QString partial = file(QStringLiteral("Bad"), QStringLiteral("Session 1"), 10006);
+    const df::TvdParts parts = expected(bad, 1);
+    const qint64 kept = 120 / bad.recordWords();
+    EXPECT_EQ(rows[3].status, QStringLiteral("Partial, %1 of 80: run again").arg(kept));
+    EXPECT_TRUE(rows[3].statusTip.endsWith(QStringLiteral("\"Bad_Session 1_10006.tvd\" holds %1 of 80 records. Run the "
+                                                          "batch upload again to append the rest.")
+                                               .arg(kept)))
+        << rows[3].statusTip.toStdString();
+    EXPECT_TRUE(readAll(partial) == parts.head + parts.config + parts.session +
+                                        parts.records.left(kept * 2 * bad.recordWords()));
     for (int n : {0, 1, 2, 3})
         EXPECT_TRUE(rows[static_cast<std::size_t>(n)].red) << n;
     EXPECT_TRUE(rows[4].status.isEmpty());
@@ -225,17 +241,21 @@ TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
     EXPECT_EQ(view.changed, (std::vector<int>{0, 1, 2, 3}));
 }
 
-// An upload cut half-way says what the folder holds: no new file is left half-written, and an
-// earlier upload keeps its records and those added before the cut.
-TEST_F(Batch, AnUploadCutHalfWaySaysWhatTheFolderHolds)
+// An upload cut half-way says what the folder holds: the records read before the cut, kept as a
+// partial file named as the whole upload's would be, which the next run completes; an earlier
+// upload keeps its records and those added before the cut.
+TEST_F(Batch, AnUploadCutHalfWayKeepsAPartialFileThatTheNextRunCompletes)
 {
     sim::LoggingInstrument& i = add(3, 0, 0, QStringLiteral("Well"));
     ASSERT_EQ(startLogging(i, QStringLiteral("Lake"), 300), 300);
     const QString made = file(QStringLiteral("Well"), QStringLiteral("Lake"), 10003);
     std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well"))};
+    const df::TvdParts parts = expected(i, 1);
+    const QByteArray heads = parts.head + parts.config + parts.session;
+    const qsizetype recordBytes = 2 * i.recordWords();
 
-    // The port goes away under the fourth flash page selected: the session's head and a block of
-    // records have come.
+    // The port goes away under the fourth flash page selected: the session's name and head and a
+    // block of records have come.
     gAccess.gbConnected = true;
     int pageSelections = 0;
     env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
@@ -247,28 +267,32 @@ TEST_F(Batch, AnUploadCutHalfWaySaysWhatTheFolderHolds)
     run(rows);
     env.bus.setReplyFilter({});
     env.line.failReads(QString());
-    EXPECT_EQ(rows[0].status, QStringLiteral("Error! Upload stopped, no file written---") + STS::StatusText(stsException));
+    ASSERT_EQ(pageSelections, 4);
+    const qint64 kept = (readAll(made).size() - heads.size()) / recordBytes;
+    EXPECT_EQ(kept, 120 / i.recordWords());
+    EXPECT_EQ(rows[0].status, QStringLiteral("Partial, %1 of 300: run again").arg(kept));
     EXPECT_TRUE(rows[0].red);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(readAll(made) == heads + parts.records.left(kept * recordBytes));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(made).fileName()});
 
-    // Uploaded whole, then logged on; a block of the new records cannot be read.
+    // Run again once the port is back: the rest is appended.
     ASSERT_TRUE(env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None));
     rows[0] = row(3, 12, 1, QStringLiteral("Well"));
     run(rows);
     ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
-    const qsizetype heads = readAll(made).size() - 300 * 2 * i.recordWords();
+    EXPECT_TRUE(readAll(made) == parts.bytes());
+
+    // Logged on; a block of the new records cannot be read.
     i.logRecords(400);
     const qint64 fail = i.sessionAddress(1) + 60 + qint64(i.recordWords()) * 500;
     i.failPageRead(fail / 4096, fail % 4096);
     run(rows);
-    const qint64 held = (readAll(made).size() - heads) / (2 * i.recordWords());
+    const qint64 held = (readAll(made).size() - heads.size()) / recordBytes;
     EXPECT_GT(held, 300);
     EXPECT_LT(held, 700);
-    EXPECT_TRUE(rows[0].status.startsWith(QStringLiteral("Error! Upload stopped: Well_Lake_10003.tvd holds %1 records, "
-                                                         "%2 of them added now---** ")
-                                              .arg(held)
-                                              .arg(held - 300)))
-        << rows[0].status.toStdString();
+    EXPECT_EQ(rows[0].status, QStringLiteral("Partial, %1 of 700: run again").arg(held));
+    EXPECT_TRUE(rows[0].statusTip.contains(QStringLiteral("\"Well_Lake_10003.tvd\" holds %1 of 700 records.").arg(held)))
+        << rows[0].statusTip.toStdString();
     EXPECT_TRUE(rows[0].red);
 }
 

@@ -193,6 +193,9 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
         expectedFrames << sensortest::write(kAddress, 0xF800, {int(first / 4096)});
         expectedFrames << sensortest::readBytes(kAddress, int(first % 4096), 240);
     }
+    // Then, once, the serial number: the instrument is still the one read.
+    const QStringList serial = sensortest::readBytes(kAddress, 0x8004, 4);
+    expectedFrames << serial;
     EXPECT_EQ(sent(), expectedFrames);
 
     // With radio wake-up the block is 1024 words: one block holds the whole session.
@@ -202,7 +205,7 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
     const QStringList frames = sent();
     const QString page = sensortest::write(kAddress, 0xF800, {int((a + 60) / 4096)});
     const QStringList block = sensortest::readBytes(kAddress, int((a + 60) % 4096), 2048);
-    EXPECT_EQ(frames.mid(frames.size() - block.size() - 1), QStringList{page} + block);
+    EXPECT_EQ(frames.mid(frames.size() - block.size() - 2), QStringList{page} + block + serial);
     EXPECT_EQ(readAll(path(QStringLiteral("a.tvd"))), readAll(path(QStringLiteral("b.tvd"))));
 }
 
@@ -370,7 +373,7 @@ TEST_F(Writer, ControlCharactersOfTheInstrumentsTextsBecomeBlanksAndTheFileReads
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
-TEST_F(Writer, AFailedReadPartWayKeepsOrRemovesThePartialFile)
+TEST_F(Writer, AFailedReadPartWayKeepsThePartialFileThatHoldsARecord)
 {
     sim::LoggingInstrument& i = logger(kAddress, 12, 1, 100);
     const qint64 a = sensor.SessionAddress(1);
@@ -391,10 +394,16 @@ TEST_F(Writer, AFailedReadPartWayKeepsOrRemovesThePartialFile)
     EXPECT_EQ(readAll(kept), parts.head + parts.config + parts.session + records.left(made * recordBytes));
     EXPECT_EQ(env.main.statusText, QStringLiteral("%1 Records ").arg(made));
 
-    // The batch leaves no new file, and an appended file keeps what it got.
-    const QString removed = path(QStringLiteral("removed.tvd"));
-    EXPECT_EQ(write(removed, 1, false).end, End::RecordReadFailed);
-    EXPECT_FALSE(QFileInfo::exists(removed));
+    // The batch keeps the same partial file, without a word; and an appended file keeps what it
+    // got.
+    env.prompts.shown.clear();
+    const QString batch = path(QStringLiteral("batch.tvd"));
+    const Result b = write(batch, 1, false);
+    EXPECT_EQ(b.end, End::RecordReadFailed);
+    EXPECT_EQ(b.records, made);
+    EXPECT_EQ(b.total, 100);
+    EXPECT_EQ(readAll(batch), readAll(kept));
+    EXPECT_TRUE(env.prompts.shown.empty());
 
     const QString appended = path(QStringLiteral("appended.tvd"));
     const QByteArray start = parts.head + parts.config + parts.session + records.left(20 * recordBytes);
@@ -403,6 +412,13 @@ TEST_F(Writer, AFailedReadPartWayKeepsOrRemovesThePartialFile)
     EXPECT_EQ(a2.end, End::RecordReadFailed);
     // Blocks from record 20 on: 20 to 49 came, the block from record 50 failed.
     EXPECT_EQ(readAll(appended), parts.head + parts.config + parts.session + records.left(50 * recordBytes));
+
+    // A batch file that would hold no record is not left: its next run could not append to it.
+    const qint64 head = a + 2;
+    i.failPageRead(head / 4096, head % 4096);
+    const QString removed = path(QStringLiteral("removed.tvd"));
+    EXPECT_EQ(write(removed, 1, false).end, End::HeaderReadFailed);
+    EXPECT_FALSE(QFileInfo::exists(removed));
 }
 
 TEST_F(Writer, CancelStopsAfterTheRecordWithAPartialFile)

@@ -9,6 +9,7 @@
 #include "SensorFixture.h"
 
 #include "Flash.h"
+#include "WriteJournal.h"
 
 #include "link/Globals.h"
 
@@ -397,3 +398,32 @@ TEST_F(Start, Model4ContinuousPhasesAreTwoSeconds)
 }
 
 }  // namespace
+
+// A session list that a read lost is read again before anything of a start goes out: lost once
+// more, the start says which part could not be read and writes nothing; read, it counts the
+// sessions the instrument holds (before: an empty list, as if the instrument held none).
+TEST_F(Start, ASessionListThatWasNotReadIsReadFirstOrNothingStarts)
+{
+    sim::LoggingInstrument& i = logger(12, 2, 5);
+    const int map = 0x8000 + i.reg(0x8000 + 12);
+    const int tries = gComm.giRetries + 1;
+    for (const bool lostAgain : {true, false}) {
+        SCOPED_TRACE(lostAgain ? "lost again" : "read");
+        env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, lostAgain ? 2 * tries : tries, {}}.onRegisters(map, map));
+        ASSERT_EQ(sensor.QuerySessions(), stsCommFailure);
+        ASSERT_TRUE(sensor.Sessions().isEmpty());
+        env.bus.clearRequests();
+        env.prompts.shown.clear();
+        EXPECT_EQ(startSession(sensor, input), !lostAgain);
+        if (lostAgain) {
+            EXPECT_EQ(texts(), QStringList{QStringLiteral("The sensor's session list could not be read, so the session "
+                                                          "was not started: nothing was written to the sensor.\r\n\r\n"
+                                                          "** Communications Failure **")});
+            EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+        } else {
+            EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
+            EXPECT_EQ(sensor.Sessions().size(), 3);
+            EXPECT_EQ(i.sessionAddresses().size(), 3u);
+        }
+    }
+}

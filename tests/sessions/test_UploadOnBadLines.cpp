@@ -5,10 +5,13 @@
 #include "UploadFixture.h"
 
 #include "LineFaults.h"
+#include "PtyServer.h"
+#include "RepeatingRelay.h"
 
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "platform/QtSerialLine.h"
 
 #include <functional>
 #include <memory>
@@ -119,6 +122,57 @@ TEST_F(UploadOnBadLines, TheFileIsTheInstrumentsRecordsOrAnExactPrefix)
             EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
         }
     }
+}
+
+// Through a pseudo-terminal and QSerialPort, straight to the simulator and with a repeater of the
+// tests' own that passes every reply on again 0.2-1.5 ms after it, 5-50 ms after it, or both (or
+// one of them for each reply): an upload of 5,000 records is the instrument's records byte for
+// byte, as the clean upload is.
+TEST_F(UploadOnBadLines, ThroughARepeaterTheFileIsTheInstrumentsRecords)
+{
+    using Relay = testsupport::RepeatingRelay;
+    sim::LoggingInstrument& i = logger(kAddress, 12, 1, 5000);
+    const QByteArray whole = expected(i, 1).bytes();
+    sim::PtyServer server(env.bus);
+    ASSERT_TRUE(server.open());
+    server.startThread();
+    std::vector<Relay::Kind> kinds{{"clean", {}, false}};
+    kinds.insert(kinds.end(), Relay::Kinds().begin(), Relay::Kinds().end());
+    int n = 0;
+    for (const Relay::Kind& c : kinds) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Relay> relay;
+        if (!c.gaps.empty())
+            relay = std::make_unique<Relay>(server.path(), c.gaps, c.mixed);
+        platform::QtSerialLine line;
+        platform::SystemClock clock;
+        ASSERT_TRUE(line.open(relay ? relay->path() : server.path(), platform::SerialSettings{}, platform::Handshake::None));
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        Modbus::ForgetOwedReplies();
+        gComm.giTimeout = 125;
+        gComm.giRetries = 1;
+        gQuery.gbQueriedYet = true;
+        gQuery.glLastQueryTime = clock.ms();
+        env.prompts.shown.clear();
+        const QString file = path(QStringLiteral("repeated%1.tvd").arg(++n));
+        Modbus::BeginModbusOp(QStringLiteral("Upload"));
+        const DataFileWriter::Result r = write(file, 1, true);
+        Modbus::EndModbusOp();
+        EXPECT_TRUE(r.ok()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.records, 5000);
+        const QByteArray got = readAll(file);
+        EXPECT_TRUE(got == whole) << got.size() << " bytes of " << whole.size();
+        // The relay did repeat every reply (but the last few copies, still to come).
+        if (relay) {
+            EXPECT_GT(relay->replies(), 400);
+            EXPECT_GE(relay->copies() * 10, relay->replies() * int(c.mixed ? 1 : c.gaps.size()) * 9);
+        }
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+    server.stopThread();
 }
 
 }  // namespace

@@ -6,14 +6,21 @@
 #include "WindowFixture.h"
 
 #include "ModelCodes.h"
+#include "link/Globals.h"
 #include "sessions/frmBatchOperations.h"
 #include "sessions/frmBatchStart.h"
+#include "sessions/frmBatchUpload.h"
 
 #include "BatchLine.h"
+#include "LeadMove.h"
 #include "LayoutChecks.h"
 #include "Locales.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -500,4 +507,108 @@ TEST_F(BatchWindows, TheBatchWindowsShowTheirTextsInFull)
     w.cmdOK_Click();
     ASSERT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
     EXPECT_EQ(testsupport::clippedTexts(&w), QStringList()) << "done";
+}
+
+// The batch upload's outcomes in the 718-pixel window: each row's status in plain words that fit
+// the Status column and name the next step (the whole story in the cell's tool tip), a partial
+// file kept as the upload window keeps one, and the progress label naming the instrument in hand
+// beside "Please wait." without either running under the other, however long its name.
+TEST_F(BatchWindows, TheBatchUploadsOutcomesShowInFull)
+{
+    const auto options = [](const char* description) {
+        sim::ProfileOptions o;
+        o.description = QLatin1String(description);
+        return o;
+    };
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix, 1, 30, options("Well"));
+    sim::LoggingInstrument& cut = sim::addLogger(env.bus, 4, ModelCode::Pelagix, 1, 300, options("Pier"));
+    sim::addLogger(env.bus, 5, ModelCode::Pelagix, 1, 30, options("Dock"));
+    sim::addLogger(env.bus, 6, ModelCode::Pelagix, 0, 0, options("Empty"));
+    sim::addLogger(env.bus, 7, ModelCode::Pelagix, 1, 300, options("Moved"));
+    sim::addLogger(env.bus, 8, ModelCode::Pelagix, 1, 30, options("WWWWWWWWWWWWWWWWWWWWWWWW"));
+    const qint64 fail = cut.sessionAddress(1) + 60 + 5 * 120;
+    cut.failPageRead(fail / 4096, fail % 4096);
+    scan();
+
+    const QString folder = env.dir.filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile other(QDir(folder).filePath(QStringLiteral("Dock_Session 1_10005.tvd")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone else's file");
+    other.close();
+    // The lead on 7 moved to a KP40 a few blocks into its records.
+    auto kp40 = sim::makeInstrument(7, ModelCode::KP40, {.firmware = 20, .description = {}, .serial = 20007});
+    const testsupport::LeadMove move(env.bus, 7, 8, std::move(kp40));
+
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    w.SetMode(QStringLiteral("UPLOAD"));
+    w.show();
+    QCoreApplication::processEvents();
+    // What the progress labels show once the long name is in hand, in the window as it opens and
+    // made narrower.
+    QStringList overlaps, clipped, shown;
+    QString tip;
+    const int width = w.width();
+    env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        auto* label = find<QLabel>(w, QStringLiteral("lblProgress"));
+        if (shown.isEmpty() && request.startsWith('\x08') && label->text().contains(QStringLiteral("WWWW"))) {
+            for (const int narrower : {0, width / 3}) {
+                w.resize(width - narrower, w.height());
+                shown << label->text();
+                overlaps << testsupport::overlappingTexts(&w);
+                clipped << testsupport::clippedTexts(&w);
+            }
+            tip = label->toolTip();
+            w.resize(width, w.height());
+        }
+        return reply;
+    });
+    gPrefs.gsDefaultPath = folder;
+    QTimer::singleShot(0, [] {
+        if (frmBatchUploadFolder* f = frmBatchUploadFolder::Instance())
+            f->cmdOK_Click();
+    });
+    env.prompts.answer(platform::Answer::Yes);
+    w.cmdOK_Click();
+    ASSERT_TRUE(move.moved());
+
+    ASSERT_EQ(shown.size(), 2);
+    // The name gives up its middle where the label has no room for it; the tool tip has it whole.
+    const QString whole = QStringLiteral("Uploading Pelagix: WWWWWWWWWWWWWWWWWWWWWWWW...");
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Uploading")) && text.endsWith(QStringLiteral("W...")))
+            << text.toStdString();
+        EXPECT_TRUE(text == whole || text.contains(QChar(0x2026))) << text.toStdString();
+    }
+    EXPECT_NE(shown[1], whole);
+    EXPECT_EQ(tip, whole);
+    EXPECT_EQ(overlaps, QStringList());
+    EXPECT_EQ(clipped, QStringList());
+
+    const QStringList got = statuses(w);
+    ASSERT_EQ(got.size(), 6);
+    EXPECT_EQ(got[0], QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(got[1], QStringLiteral("red: Partial, 100 of 300: run again"));
+    EXPECT_EQ(got[2], QStringLiteral("red: Skipped: move away the file of its name"));
+    EXPECT_EQ(got[3], QStringLiteral("red: No sessions on sensor"));
+    EXPECT_TRUE(got[4].startsWith(QStringLiteral("red: Other sensor, "))) << got[4].toStdString();
+    EXPECT_EQ(got[5], QStringLiteral("Session Uploaded"));
+    // Long counts fit as well.
+    {
+        const QFontMetrics metrics(w.list()->font());
+        const int room = w.list()->columnWidth(3) - 2 * w.list()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+        for (const char* text : {"Partial, 99,999 of 100,000: run again", "Other sensor, 99,999 of 100,000: run again",
+                                 "Nothing added (read failed): run again", "Other sensor, not uploaded: run again"})
+            EXPECT_LE(metrics.horizontalAdvance(QLatin1String(text)), room) << text;
+    }
+    // The tips say what the folder holds and what to do.
+    EXPECT_TRUE(w.rows()[2].statusTip.contains(QStringLiteral("Move or rename that file")));
+    EXPECT_TRUE(w.list()->topLevelItem(4)->toolTip(3).contains(QStringLiteral("a KP40 with serial number 0000020007")));
+    EXPECT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
+    EXPECT_EQ(testsupport::clippedTexts(&w), QStringList());
+    EXPECT_EQ(testsupport::overlappingTexts(&w), QStringList());
+    // The partial files, named as a whole upload's would be.
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Pier_Session 1_10004.tvd"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Moved_Session 1_10007.tvd"))));
 }

@@ -9,15 +9,22 @@
 #include "link/Globals.h"
 #include "link/UtilsGuard.h"
 #include "link/frmLog.h"
+#include "platform/AppSettings.h"
 #include "shell/CommandTexts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using shelltest::CommandEnv;
 
@@ -511,6 +518,42 @@ TEST(Commands, FileExitClosesTheMainWindow)
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(main->Loaded());
     EXPECT_FALSE(gBusy.gbCommandBusy);
+}
+
+// File > Exit while another program has cut the settings file to write it anew: the change the
+// user made meanwhile, held and told as the box promised, goes into the file once the writer is
+// done, and the main window's place with it; no second box.
+TEST(Commands, FileExitWaitsForAWriterOfTheSettingsFileAndSavesWhatItHeld)
+{
+    CommandEnv env;
+    const QString file = env.places->settingsFile();
+    const QByteArray text = "[Defaults]\nCompanyName=Acme\n[Notes]\nLine1=written by the editor\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(text) == text.size());
+    }
+    auto main = env.startMain();
+    main->show();
+    const int editor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(editor, 0);
+    EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.endsWith(QStringLiteral("tried again with the next change, and once more as "
+                                                                  "Quorvex ends.")));
+    env.clock.at(env.clock.ms() + 1500, [&] {
+        EXPECT_EQ(::write(editor, text.constData(), text.size()), text.size());
+        ::close(editor);
+    });
+    main->RunCommand(QStringLiteral("mnuFileExit"));
+    EXPECT_FALSE(main->isVisible());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray now = saved.readAll();
+    EXPECT_TRUE(now.startsWith(text)) << now.toStdString();
+    EXPECT_TRUE(now.contains("[Options]\nAutoscan=True\n")) << now.toStdString();
+    EXPECT_TRUE(now.contains("[Main]\n")) << now.toStdString();
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
 }
 
 TEST(Commands, MorePortsOpensTheCommunicationOptions)

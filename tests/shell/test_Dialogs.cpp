@@ -178,7 +178,7 @@ TEST(CompanyName, ChangesTheSettingsFileDidNotTakeAreToldOnceAndHoldForTheRun)
     EXPECT_EQ(env.prompts.texts(),
               QStringList{QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\n"
                                          "Changed settings hold until Quorvex ends; saving them is tried again with "
-                                         "the next change.")
+                                         "the next change, and once more as Quorvex ends.")
                               .arg(file, testsupport::FileSizeLimit::reason())});
     EXPECT_EQ(readAll(file), before);
     EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Bolt Instruments"));

@@ -1,6 +1,6 @@
 #pragma once
 
-// A folder on a disk that is full: a file system of 128 KiB of its own (tmpfs) mounted on a
+// A folder on a disk that is full: a file system of 128 KiB (or a size given) of its own (tmpfs) mounted on a
 // folder of the test's, filled with one file up to its last byte, or up to Room bytes short of
 // it (a disk with a little room left). Unmounted at the end, with whatever is in it. Mounting
 // needs the superuser: mounted() is false otherwise, and why() says what the system answered.
@@ -32,7 +32,8 @@ public:
     static constexpr qint64 kSize = 128 * 1024;
     static constexpr char kFiller[] = "filler";
 
-    explicit FullFolder(const QString& path, qint64 room = 0) : path_(path)
+    // Size: the file system's own, which must hold Room and some blocks more.
+    explicit FullFolder(const QString& path, qint64 room = 0, qint64 size = kSize) : path_(path)
     {
         const QByteArray name = QFile::encodeName(path);
         if (!QDir().mkpath(path)) {
@@ -40,7 +41,7 @@ public:
             return;
         }
         if (::mount("tmpfs", name.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    QByteArray("size=" + QByteArray::number(kSize) + ",mode=0777").constData()) != 0) {
+                    QByteArray("size=" + QByteArray::number(size) + ",mode=0777").constData()) != 0) {
             why_ = QString::fromLocal8Bit(std::strerror(errno));
             return;
         }

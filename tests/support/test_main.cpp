@@ -1,6 +1,8 @@
 // The main of every test program: a QApplication on the offscreen platform, then GoogleTest.
 
 #include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/CloseKeys.h"
+#include "platform/widgets/WaitGate.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -101,6 +103,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The keys of the program's buttons, as the program has them.
     widgets::InstallButtonKeys();
+    widgets::InstallCloseKeys();
+    // And what the user can do while the line waits, as the program has it.
+    widgets::InstallWaitGate();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (const std::string damage = damagedDevices(); !damage.empty()) {

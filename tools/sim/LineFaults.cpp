@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 namespace sim {
 
@@ -105,6 +106,61 @@ std::optional<ReplyDelay> ParseReplyDelay(const QString& text)
             return std::nullopt;
     }
     return d;
+}
+
+void repeatReplies(Bus& bus, const ReplyRepeat& repeat)
+{
+    if (repeat.gaps.empty())
+        return;
+    auto random = std::make_shared<std::mt19937>(repeat.seed);
+    bus.addReplyFilter([repeat, random](const QByteArray&, std::vector<ReplyPart> reply) {
+        if (reply.empty())
+            return reply;
+        QByteArray whole;
+        for (const ReplyPart& part : reply)
+            if (part.repeatGapUs < 0)
+                whole += part.bytes;
+        if (whole.isEmpty())
+            return reply;
+        const auto gapIn = [&random](const ReplyRepeat::Range& r) {
+            return r.maxUs <= r.minUs ? r.minUs : std::uniform_int_distribution<qint64>(r.minUs, r.maxUs)(*random);
+        };
+        if (repeat.mixed) {
+            const auto pick = std::uniform_int_distribution<std::size_t>(0, repeat.gaps.size() - 1)(*random);
+            reply.push_back(ReplyPart{whole, 0, gapIn(repeat.gaps[pick])});
+        } else {
+            for (const ReplyRepeat::Range& range : repeat.gaps)
+                reply.push_back(ReplyPart{whole, 0, gapIn(range)});
+        }
+        return reply;
+    });
+}
+
+std::optional<ReplyRepeat> ParseReplyRepeat(const QString& text)
+{
+    ReplyRepeat r;
+    QString gaps = text.trimmed();
+    if (gaps.endsWith(QLatin1String(":mixed"), Qt::CaseInsensitive)) {
+        r.mixed = true;
+        gaps.chop(6);
+    }
+    const auto us = [](const QString& ms, bool* ok) {
+        const double value = ms.trimmed().toDouble(ok);
+        *ok = *ok && value >= 0 && value <= 60000;
+        return qint64(std::llround(value * 1000));
+    };
+    for (const QString& gap : gaps.split(QLatin1Char(','))) {
+        const QStringList ends = gap.split(QLatin1Char('-'));
+        bool okMin = false;
+        bool okMax = true;
+        ReplyRepeat::Range range;
+        range.minUs = us(ends.value(0), &okMin);
+        range.maxUs = ends.size() == 2 ? us(ends.value(1), &okMax) : range.minUs;
+        if (ends.size() > 2 || !okMin || !okMax || range.maxUs < range.minUs)
+            return std::nullopt;
+        r.gaps.push_back(range);
+    }
+    return r;
 }
 
 struct IdleNoise::State {

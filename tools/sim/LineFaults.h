@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -43,6 +44,25 @@ void delayOneReply(Bus& bus, const ReplyDelay& delay);
 // or 0x hex) or "@N:MS[:MEANWHILE]", MEANWHILE one of "queued", "alone", "next-lost"; nothing
 // when it is not one of them.
 std::optional<ReplyDelay> ParseReplyDelay(const QString& text);
+
+// Every reply passed on again, as a radio repeater or a link that sends each frame twice does: a
+// copy of the whole reply, byte for byte, some time after it (its gap), while the requests and
+// replies that follow go on as if it were not there. Each gap is drawn from its range
+// [MinUs, MaxUs] (evenly, from a fixed seed: a run repeats). With Mixed false every reply gets
+// one copy per range; with Mixed true one copy, its range drawn for each reply.
+struct ReplyRepeat {
+    struct Range {
+        qint64 minUs = 0;
+        qint64 maxUs = 0;
+    };
+    std::vector<Range> gaps;
+    bool mixed = false;
+    unsigned seed = 1;
+};
+void repeatReplies(Bus& bus, const ReplyRepeat& repeat);
+// The command line's form: "GAP[,GAP]...[:mixed]", each GAP milliseconds ("1.5") or a range of
+// them ("0.2-1.5"), at most 60000; nothing when it is not of that form.
+std::optional<ReplyRepeat> ParseReplyRepeat(const QString& text);
 
 // Bytes that appear on an in-process line every EveryMs of virtual time, whether a request is
 // under way or not, for as long as the returned object lives.

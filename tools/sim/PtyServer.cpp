@@ -39,13 +39,26 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         Clock::time_point due;
         QByteArray bytes;
     };
-    std::deque<Pending> pending;
-    const auto queue = [&pending](Clock::time_point received, const std::vector<ReplyPart>& parts) {
+    std::deque<Pending> pending;  // by time
+    Clock::time_point lastInOrder{};
+    const auto insert = [&pending](Clock::time_point due, const QByteArray& bytes) {
+        const auto at = std::upper_bound(pending.begin(), pending.end(), due,
+                                         [](Clock::time_point t, const Pending& p) { return t < p.due; });
+        pending.insert(at, Pending{due, bytes});
+    };
+    const auto queue = [&](Clock::time_point received, const std::vector<ReplyPart>& parts) {
+        Clock::time_point last = received;
         for (const ReplyPart& part : parts) {
+            // A repeater's copy keeps its own time after the reply before it, and holds nothing back.
+            if (part.repeatGapUs >= 0) {
+                insert(last + std::chrono::microseconds(part.repeatGapUs), part.bytes);
+                continue;
+            }
             auto due = received + std::chrono::microseconds(part.delayUs);
             if (!pending.empty())
-                due = std::max(due, pending.back().due);
-            pending.push_back(Pending{due, part.bytes});
+                due = std::max(due, lastInOrder);
+            lastInOrder = last = due;
+            insert(due, part.bytes);
         }
     };
     const auto writeDue = [&] {
@@ -56,13 +69,16 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         }
     };
     while (!stop.load()) {
-        int waitMs = 5;
+        // Replies go out at their time to the microsecond (a repeater's copy may follow its reply
+        // by a fraction of a millisecond).
+        qint64 waitUs = 5000;
         if (!pending.empty()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending.front().due - Clock::now()).count();
-            waitMs = static_cast<int>(std::clamp<qint64>(left, 0, waitMs));
+            const auto left = std::chrono::ceil<std::chrono::microseconds>(pending.front().due - Clock::now()).count();
+            waitUs = std::clamp<qint64>(left, 0, waitUs);
         }
         pollfd fd{pty_.master(), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, waitMs);
+        const timespec wait{0, static_cast<long>(waitUs * 1000)};
+        const int ready = ::ppoll(&fd, 1, &wait, nullptr);
         if (ready > 0 && (fd.revents & POLLIN)) {
             const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {

@@ -31,8 +31,13 @@ void SimLine::receive(const QByteArray& bytes)
 
 void SimLine::schedule(const std::vector<ReplyPart>& parts)
 {
-    for (const ReplyPart& part : parts)
-        arrive(clock_.us() + part.delayUs + wireUs(part.bytes.size()), part.bytes);
+    qint64 lastUs = clock_.us();
+    for (const ReplyPart& part : parts) {
+        if (part.repeatGapUs >= 0)
+            arriveApart(lastUs + part.repeatGapUs + wireUs(part.bytes.size()), part.bytes);
+        else
+            lastUs = arrive(clock_.us() + part.delayUs + wireUs(part.bytes.size()), part.bytes);
+    }
 }
 
 }  // namespace sim

@@ -15,6 +15,8 @@ public:
 
     bool open(const QString& device, const platform::SerialSettings& settings,
               platform::Handshake handshake) override;
+    // The master's bytes take their time on the wire at the line's speed.
+    qint64 carryUs(qsizetype bytes) const override { return wireUs(bytes); }
 
 private:
     void receive(const QByteArray& bytes) override;

@@ -123,6 +123,10 @@ private:
 struct ReplyPart {
     QByteArray bytes;
     qint64 delayUs = 0;
+    // A copy a repeater passes on (LineFaults.h): when not negative, it arrives this long after
+    // the reply before it has arrived (DelayUs is not used), keeps its own time whatever comes
+    // meanwhile, and holds back nothing that comes after it.
+    qint64 repeatGapUs = -1;
 };
 
 struct LoggedRequest {

@@ -36,6 +36,14 @@ void VirtualClock::processEventsExceptInput()
     advanceMs(eventTurnMs);
 }
 
+void VirtualClock::runEventsWhileWaiting(bool input)
+{
+    ++waitEventTurns;
+    runDue();
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
 void VirtualClock::atUs(qint64 atUs, std::function<void()> fn)
 {
     scheduled_.emplace(atUs, std::move(fn));

@@ -23,7 +23,7 @@ public:
     // The same turn without the user's input.
     void processEventsExceptInput() override;
 
-    qint64 us() const { return us_; }
+    qint64 us() override { return us_; }
     void advanceUs(qint64 us);
     void advanceMs(qint64 ms) { advanceUs(ms * 1000); }
     void setWallStart(const QDateTime& start) { wallStart_ = start; }
@@ -34,6 +34,12 @@ public:
 
     int eventTurnMs = 10;
     int processEventsCalls = 0;
+    // The turns of events a wait on the line let run (processEventsWhileWaiting); they take no
+    // time of their own: the wait moves the clock.
+    int waitEventTurns = 0;
+
+protected:
+    void runEventsWhileWaiting(bool input) override;
 
 private:
     void runDue();

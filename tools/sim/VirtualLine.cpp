@@ -71,12 +71,20 @@ bool VirtualLine::write(const QByteArray& bytes)
     return true;
 }
 
-void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
+qint64 VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
 {
     // One wire: bytes never overtake those sent before them, they follow them.
-    if (!due_.empty())
-        atUs = std::max(atUs, due_.back().atUs + wireUs(bytes.size()));
-    due_.push_back(Due{atUs, bytes});
+    if (lastInOrderUs_ >= 0 && !due_.empty())
+        atUs = std::max(atUs, lastInOrderUs_ + wireUs(bytes.size()));
+    lastInOrderUs_ = atUs;
+    arriveApart(atUs, bytes);
+    return atUs;
+}
+
+void VirtualLine::arriveApart(qint64 atUs, const QByteArray& bytes)
+{
+    const auto at = std::upper_bound(due_.begin(), due_.end(), atUs, [](qint64 t, const Due& d) { return t < d.atUs; });
+    due_.insert(at, Due{atUs, bytes});
     if (!awaiting_)
         watchIdle();
 }
@@ -133,7 +141,23 @@ QByteArray VirtualLine::takeDue(qint64 nowUs)
 
 qint64 VirtualLine::nextDueUs() const { return due_.empty() ? -1 : due_.front().atUs; }
 
-void VirtualLine::deliver() { rx_.append(takeDue(clock_.us())); }
+void VirtualLine::deliver()
+{
+    const qint64 now = clock_.us();
+    const qint64 first = nextDueUs();
+    const QByteArray due = takeDue(now);
+    if (due.isEmpty())
+        return;
+    if (rx_.isEmpty())
+        rxSinceUs_ = first >= 0 && first <= now ? first : now;
+    rx_.append(due);
+}
+
+qint64 VirtualLine::arrivedUs()
+{
+    deliver();
+    return rx_.isEmpty() ? -1 : rxSinceUs_;
+}
 
 qint64 VirtualLine::bytesAvailable()
 {

@@ -27,7 +27,10 @@ public:
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
+    // When the first chunk of the bytes not read yet became due.
+    qint64 arrivedUs() override;
     bool waitForReadyRead(int ms) override;
+    void awaitInput() override { awaiting_ = true; }
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
     // The reader is called at the moment the peer's bytes arrive while no reply is awaited (after
@@ -47,7 +50,12 @@ public:
     void pullOut(const QString& error);
     void plugIn() { pulledOut_.clear(); }
     // Bytes that appear on the line now, as from a noisy cable.
-    void inject(const QByteArray& bytes) { rx_.append(bytes); }
+    void inject(const QByteArray& bytes)
+    {
+        if (rx_.isEmpty())
+            rxSinceUs_ = clock_.us();
+        rx_.append(bytes);
+    }
 
     const platform::SerialSettings& settings() const { return settings_; }
     platform::Handshake handshake() const { return handshake_; }
@@ -65,8 +73,11 @@ protected:
     virtual qint64 nextDueUs() const;
 
     // Schedules bytes of the peer to arrive at atUs, or later: after those scheduled before them,
-    // as on a wire, whatever their own time.
-    void arrive(qint64 atUs, const QByteArray& bytes);
+    // as on a wire, whatever their own time. Returns when they arrive.
+    qint64 arrive(qint64 atUs, const QByteArray& bytes);
+    // Schedules bytes that arrive at atUs whatever else is due, and hold nothing back (a
+    // repeater's copy of a reply).
+    void arriveApart(qint64 atUs, const QByteArray& bytes);
     // The time Bytes characters take on the wire at the line's settings.
     qint64 wireUs(qsizetype bytes) const;
 
@@ -90,11 +101,13 @@ private:
     platform::SerialSettings settings_;
     platform::Handshake handshake_ = platform::Handshake::None;
     QByteArray rx_;
+    qint64 rxSinceUs_ = -1;
     struct Due {
         qint64 atUs;
         QByteArray bytes;
     };
-    std::deque<Due> due_;
+    std::deque<Due> due_;  // by time
+    qint64 lastInOrderUs_ = -1;  // when the last bytes scheduled by arrive() arrive
     bool awaiting_ = false;
     qint64 dropped_ = 0;
     IdleReader idleReader_ = nullptr;

@@ -3,7 +3,7 @@
 //   quorvex-sim --help   (the model codes and every option, on standard output)
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
 //               [--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]...
-//               [--turnaround MS] [--batch-line]
+//               [--repeat-replies GAPS[:mixed]] [--turnaround MS] [--batch-line]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -14,8 +14,9 @@
 // --error-rate leaves that share of the replies out (evenly spread); --idle-noise sends three
 // stray bytes every MS milliseconds while no request comes in; --delay-reply holds one chosen reply
 // back by MS milliseconds, and the replies to the requests that come meanwhile follow it, or are
-// lost (alone), or the next one is lost (next-lost); --turnaround makes every instrument answer MS
-// milliseconds after a request. An instrument returns to address 1 when it hears the address
+// lost (alone), or the next one is lost (next-lost); --repeat-replies sends every reply again after a
+// gap, as a radio repeater does; --turnaround makes every instrument answer MS milliseconds after a
+// request. An instrument returns to address 1 when it hears the address
 // recovery word.
 //
 // --batch-line adds the loggers of sim::addBatchLine at addresses 3, 5, 7 and 9 (different models,
@@ -56,6 +57,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,7 @@ void onSignal(int) { gStop = true; }
 const char kUsage[] = "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
                       "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
                       "[--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]... "
-                      "[--turnaround MS] [--batch-line]\n";
+                      "[--repeat-replies GAPS[:mixed]] [--turnaround MS] [--batch-line]\n";
 
 int usage()
 {
@@ -148,6 +150,13 @@ int help()
         "          alone      no reply while it is held: the late reply comes alone\n"
         "          next-lost  no reply to the next request; later ones follow the late reply\n"
         "        Repeatable.\n"
+        "  --repeat-replies GAP[,GAP]...[:mixed]\n"
+        "        sends every reply again, byte for byte, GAP milliseconds after it, as a radio repeater\n"
+        "        that passes each frame on twice does: a repeated reply. A GAP is a number of\n"
+        "        milliseconds (\"1.5\") or a range (\"0.2-1.5\"), each copy's gap drawn from it; the\n"
+        "        requests that follow are served as if the copies were not there. With several GAPs\n"
+        "        every reply is sent again once for each; with :mixed once, after a gap from one of\n"
+        "        them chosen for each reply.\n"
         "  --turnaround MS\n"
         "        every instrument answers MS milliseconds after a request (default 1): above the\n"
         "        program's time-out, an instrument slower than the time-out.\n"
@@ -181,6 +190,9 @@ int help()
         "                                                a KP44 with a session of 20000 records; the\n"
         "                                                reply to the first read from register 0x0494\n"
         "                                                (part-way through its upload) comes 3 s late\n"
+        "  quorvex-sim --instrument 4:12:1:2000 --repeat-replies 0.2-1.5,5-50\n"
+        "                                                a KP44 behind a repeater that passes every\n"
+        "                                                reply on twice more, soon and later\n"
         "  quorvex-sim --instrument 4:12:1:2000 --turnaround 160\n"
         "                                                a KP44 that answers 160 ms after each request,\n"
         "                                                later than the program's default time-out\n"
@@ -196,6 +208,7 @@ struct Options {
     double errorRate = 0;
     int idleNoiseMs = 0;
     std::vector<sim::ReplyDelay> delays;
+    std::optional<sim::ReplyRepeat> repeat;
     int turnaroundMs = -1;
     bool batchLine = false;
     bool any = false;  // an instrument, a remote or the batch line was asked for
@@ -279,6 +292,14 @@ bool readArguments(const QStringList& args, sim::Bus& bus, Options& options)
                 return false;
             }
             options.delays.push_back(*delay);
+            continue;
+        }
+        if (args[i] == QLatin1String("--repeat-replies") && i + 1 < args.size()) {
+            options.repeat = sim::ParseReplyRepeat(args[++i]);
+            if (!options.repeat) {
+                std::fprintf(stderr, "quorvex-sim: bad reply repeat '%s'\n", qPrintable(args[i]));
+                return false;
+            }
             continue;
         }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
@@ -454,5 +475,8 @@ int main(int argc, char* argv[])
         bus.setTurnaroundUs(qint64(options.turnaroundMs) * 1000);
     for (const sim::ReplyDelay& delay : options.delays)
         sim::delayOneReply(bus, delay);
+    // Last: a copy is of the reply as it finally goes out.
+    if (options.repeat)
+        sim::repeatReplies(bus, *options.repeat);
     return serve(bus, modem.get(), options.idleNoiseMs);
 }

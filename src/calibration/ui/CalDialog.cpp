@@ -96,7 +96,10 @@ QString CalDialog::ArrayName(const char* base, int index)
 void CalDialog::Run(CSensor& Sensor)
 {
     gate_ = DialogWrites::OpenedFor(Sensor);
-    if (!StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions) || !Open(Sensor)) {
+    // What the pages show and OK writes back, and the sessions that decide OK's place, read
+    // first where they were not.
+    if (!ReadForDialog(Sensor, Needs(), windowTitle()) || !StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions) ||
+        !Open(Sensor)) {
         hooks::mainWindow().SetEnabled(true);
         return;
     }

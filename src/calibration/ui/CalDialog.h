@@ -91,6 +91,9 @@ protected:
         return nullptr;
     }
 
+    // What of the instrument the dialog shows or writes back, read before it opens where it was
+    // not read whole (ReadForDialog); the sessions decide OK's place.
+    virtual std::vector<SensorImage::Part> Needs() const = 0;
     // Reads the instrument into the working copies and sets up the first page; false when the
     // dialog is not to be shown.
     virtual bool Open(CSensor& sensor) = 0;

@@ -136,45 +136,49 @@ QByteArray EncodePng(const QImage& image)
     return bytes;
 }
 
+QByteArray EncodeGraphImage(const QImage& image, ExportKind kind, QString* error)
+{
+    if (kind == ExportKind::Gif) {
+        const QByteArray gif = EncodeGif(image);
+        if (gif.isEmpty())
+            *error = QStringLiteral("The picture could not be encoded as GIF.");
+        return gif;
+    }
+    const char* format = kind == ExportKind::Jpeg ? "JPEG" : kind == ExportKind::Bmp ? "BMP" : "PNG";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (kind == ExportKind::Jpeg)
+        writer.setQuality(90);
+    // JPEG and BMP carry no transparency: the graph goes on white.
+    QImage picture = image;
+    if (kind != ExportKind::Png && picture.hasAlphaChannel()) {
+        QImage flat(picture.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = flat;
+    }
+    if (!writer.write(picture)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
 QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind)
 {
     QSaveFile file(path);
     if (QString refusal; !platform::OpenSaveFile(file, refusal))
         return refusal;
-    if (kind == ExportKind::Gif) {
-        const QByteArray gif = EncodeGif(image);
-        if (gif.isEmpty()) {
-            file.cancelWriting();
-            return QStringLiteral("The picture could not be encoded as GIF.");
-        }
-        QString error;
-        if (!platform::WriteAll(file, gif, error)) {
-            file.cancelWriting();
-            return error;
-        }
-    } else {
-        const char* format = kind == ExportKind::Jpeg ? "JPEG" : kind == ExportKind::Bmp ? "BMP" : "PNG";
-        QImageWriter writer(&file, format);
-        if (kind == ExportKind::Jpeg)
-            writer.setQuality(90);
-        // JPEG and BMP carry no transparency: the graph goes on white.
-        QImage picture = image;
-        if (kind != ExportKind::Png && picture.hasAlphaChannel()) {
-            QImage flat(picture.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter painter(&flat);
-            painter.drawImage(0, 0, picture);
-            painter.end();
-            picture = flat;
-        }
-        if (!writer.write(picture)) {
-            const QString error = file.error() != QFileDevice::NoError ? platform::WriteFailureText(file)
-                                                                        : writer.errorString();
-            file.cancelWriting();
-            return error;
-        }
-    }
     QString error;
+    const QByteArray bytes = EncodeGraphImage(image, kind, &error);
+    if (bytes.isEmpty() || !platform::WriteAll(file, bytes, error)) {
+        file.cancelWriting();
+        return error;
+    }
     if (!platform::CommitFile(file, error))
         return error;
     return {};

@@ -14,6 +14,10 @@ namespace graph {
 // empty text when the file was written.
 QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind);
 
+// Image in the format of Kind (not the report), as SaveGraphImage writes it; empty with Error set
+// when it cannot be encoded.
+QByteArray EncodeGraphImage(const QImage& image, ExportKind kind, QString* error);
+
 // The picture in at most 256 colours, without dithering: the most used colours (every colour a
 // graph draws with) kept exactly in Table, every other pixel given the nearest of them.
 QImage PaletteImage(const QImage& image, QList<QRgb>& table);

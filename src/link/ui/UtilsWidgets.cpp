@@ -191,6 +191,7 @@ void CloseByWindowKeys(QWidget* window)
     auto* close = new QAction(window);
     close->setObjectName(QStringLiteral("closeKeys"));
     close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setAutoRepeat(false);  // held down, the keys close this window, not the ones behind it
     QObject::connect(close, &QAction::triggered, window, [window] { window->close(); });
     window->addAction(close);
 }

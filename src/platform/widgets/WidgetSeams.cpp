@@ -115,12 +115,13 @@ QString shortened(const QString& text)
 // "…/x.sch" instead). Every writer makes its file beside the one it replaces, so the folder must
 // take a new file, also for the name of one that exists: a folder the user may not write, one on a
 // read-only disk, one removed while the dialog stood open, and one on a disk too full for a
-// writer's first write are refused here, before anything is done (before an upload asks the
+// writer's first write (or, where the command knows it, for the whole file: RoomNeeded, the box
+// then names the room the file takes) are refused here, before anything is done (before an upload asks the
 // instrument for a record), rather than by the writer once its work is done. A name that is taken
 // by no regular file (a pipe, a device) is refused too, before any question about replacing it:
 // no writer of the program writes over one. Whether a regular file that exists may be replaced
 // is left to the writer, which tells it in its own words.
-QString saveChoiceRefusal(const QString& chosen)
+QString saveChoiceRefusal(const QString& chosen, int filterIndex)
 {
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
     const QString name = chosen.mid(slash + 1);
@@ -149,15 +150,22 @@ QString saveChoiceRefusal(const QString& chosen)
         else
             error = 0;
     }
+    if (error != 0)
+        return refusal(SystemErrorText(error));
+    // Room for the file the command writes, where it knows its size.
+    const qint64 room = RoomNeeded::For(chosen, filterIndex);
+    error = FolderWriteError(folder, room);
     if (error == 0)
-        error = FolderWriteError(folder);
-    return error == 0 ? QString() : refusal(SystemErrorText(error));
+        return {};
+    if (room > FolderProbeBytes && (error == ENOSPC || error == EDQUOT || error == EFBIG))
+        return refusal(QStringLiteral("%1 for a file of %2").arg(SystemErrorText(error), RoomText(room)));
+    return refusal(SystemErrorText(error));
 }
 
 // Tells why the choice cannot be saved, in a box titled as the dialog; false when it can be tried.
-bool refused(const QString& chosen, const QString& title)
+bool refused(const QString& chosen, const QString& title, int filterIndex)
 {
-    const QString refusal = saveChoiceRefusal(chosen);
+    const QString refusal = saveChoiceRefusal(chosen, filterIndex);
     if (refusal.isEmpty())
         return false;
     platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
@@ -188,7 +196,13 @@ public:
     // After a run that ended with Files chosen: whether the first can be saved. When it cannot,
     // the user is told and the dialog runs again; false once the user has made a choice that can
     // be tried or cancelled.
-    bool reopened(const QStringList& files) { return !files.isEmpty() && refused(files.constFirst(), windowTitle()); }
+    bool reopened(const QStringList& files)
+    {
+        return !files.isEmpty() && refused(files.constFirst(), windowTitle(), filterIndex());
+    }
+
+    // The filter chosen, 1 for the first.
+    int filterIndex() const { return std::max<int>(1, int(nameFilters().indexOf(selectedNameFilter())) + 1); }
 
     void accept() override
     {
@@ -202,10 +216,10 @@ public:
         // The dialog gives a typed name its kind's extension ("day " becomes "day .sch"): a name
         // typed with a blank at its end is refused as typed, as it is where no extension is added.
         if (!files.isEmpty() && !typedName.isEmpty() && typedName.back().isSpace()) {
-            refused(QFileInfo(files.constFirst()).path() + QLatin1Char('/') + typedName, windowTitle());
+            refused(QFileInfo(files.constFirst()).path() + QLatin1Char('/') + typedName, windowTitle(), filterIndex());
             return;
         }
-        if (!files.isEmpty() && refused(files.constFirst(), windowTitle()))
+        if (!files.isEmpty() && refused(files.constFirst(), windowTitle(), filterIndex()))
             return;
         const QFileInfo chosen(files.value(0));
         if (!asks_ || files.isEmpty() || !chosen.exists() || chosen.isDir()) {
