@@ -9,22 +9,37 @@
 #include "platform/Platform.h"
 #include "platform/QtSerialLine.h"
 #include "platform/SerialLine.h"
+#include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/InstrumentIdentity.h"
 
 #include "ModelCodes.h"
 #include "Profiles.h"
 #include "PtyServer.h"
+#include "TablesEnv.h"
 #include "TestEnv.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// The port as the program opens it, keeping every frame it writes.
+struct WatchedLine : platform::QtSerialLine {
+    QList<QByteArray> sent;
+    bool write(const QByteArray& bytes) override
+    {
+        sent << bytes;
+        return platform::QtSerialLine::write(bytes);
+    }
+};
 
 // The real line and clock, opened on Path.
 struct RealLine {
-    platform::QtSerialLine line;
+    WatchedLine line;
     platform::SystemClock clock;
     explicit RealLine(const QString& path)
     {
@@ -121,4 +136,130 @@ TEST(LeadMoved, TheSimulatorProgramMovesTheLeadOnItsCommands)
 
     simulator.terminate();
     EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+namespace {
+
+// The quorvex-sim program on a pseudo-terminal, driven by its commands.
+struct SimulatorProgram {
+    QProcess process;
+    QString path;
+    explicit SimulatorProgram(const QStringList& instruments)
+    {
+        QStringList args;
+        for (const QString& i : instruments)
+            args << QStringLiteral("--instrument") << i;
+        process.start(testpaths::Simulator(), args);
+        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
+            path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~SimulatorProgram()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    std::string command(const char* line)
+    {
+        process.write(line);
+        process.write("\n");
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(5000))
+                return "no answer";
+        return QString::fromLocal8Bit(process.readLine()).trimmed().toStdString();
+    }
+};
+
+// The function codes of the frames written since From, with the register of each write
+// ("17", "3 8004", "16 8010").
+QStringList framesFrom(const QList<QByteArray>& sent, qsizetype from)
+{
+    QStringList out;
+    for (qsizetype i = from; i < sent.size(); ++i) {
+        const QByteArray& f = sent[i];
+        if (f.size() < 2 || f[0] == 0)
+            continue;  // the wake-up broadcast
+        const int function = quint8(f[1]);
+        out << (f.size() >= 4 && function != 17
+                    ? QStringLiteral("%1 %2").arg(function).arg((quint8(f[2]) << 8) | quint8(f[3]), 4, 16, QLatin1Char('0'))
+                    : QString::number(function));
+    }
+    return out;
+}
+
+// The writes among Frames, but a flash page chosen for a read (0xF800: it selects what the
+// window registers show and changes nothing the instrument keeps).
+QStringList writesIn(const QStringList& frames)
+{
+    QStringList out;
+    for (const QString& f : frames)
+        if (f.startsWith(QLatin1String("16 ")) && f != QLatin1String("16 f800"))
+            out << f;
+    return out;
+}
+
+}  // namespace
+
+// The gate on the real line to the quorvex-sim program, the lead moved by its commands while the
+// port stays open: a KP44 read at 3, then, for each write, the lead moved to a KC40 and to
+// another KP44: nothing written (no frame of a write leaves the port), and the gate names what
+// answers; the lead back: who answers is asked (function 17, the serial number: two requests)
+// and the write goes out.
+TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine)
+{
+    testsupport::TablesEnv env;
+    SimulatorProgram simulator({QStringLiteral("3:%1").arg(ModelCode::KP44)});
+    ASSERT_FALSE(simulator.path.isEmpty());
+    RealLine real(simulator.path);
+    ASSERT_TRUE(real.opened);
+    CSensor sensor;
+    ASSERT_EQ(sensor.QuerySensorID(3), stsOK);
+    ASSERT_EQ(sensor.QuerySensorMap(), stsOK);
+    ASSERT_EQ(sensor.SerialNo(), 10003);
+
+    struct Action {
+        const char* name;
+        std::function<StatusCode(CSensor&, const Modbus::WritePermit&)> run;
+    };
+    const Action actions[] = {
+        {"name", [](CSensor& s, const Modbus::WritePermit& p) { return s.QueryDescriptionWrite(p, QStringLiteral("Well 9")); }},
+        {"channel description",
+         [](CSensor& s, const Modbus::WritePermit& p) { return s.QueryChannelDescriptionWrite(p, 0, QStringLiteral("Stage")); }},
+        {"session pause", [](CSensor& s, const Modbus::WritePermit& p) { return s.SessionPause(p); }},
+        {"erase all sessions", [](CSensor& s, const Modbus::WritePermit& p) { return s.QuerySessionEraseWrite(p); }},
+    };
+    struct Lead {
+        const char* move;
+        const char* answers;
+        const char* named;
+    };
+    const Lead leads[] = {{"move 3 6 20003", "lead at 3: KC40, serial number 0000020003", "a KC40 with serial number 0000020003"},
+                          {"move 3 12 30003", "lead at 3: KP44, serial number 0000030003", "a KP40 with serial number 0000030003"}};
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.name);
+        for (const Lead& lead : leads) {
+            SCOPED_TRACE(lead.move);
+            ASSERT_EQ(simulator.command(lead.move), lead.answers);
+            const qsizetype from = real.line.sent.size();
+            InstrumentGate gate(sensor);
+            EXPECT_EQ(a.run(sensor, gate.Permit()), stsNotConfirmed);
+            const QStringList frames = framesFrom(real.line.sent, from);
+            EXPECT_EQ(frames.mid(0, 2), (QStringList{QStringLiteral("17"), QStringLiteral("3 8004")}));
+            EXPECT_EQ(writesIn(frames), QStringList{});
+            EXPECT_EQ(gate.LastVerdict(), InstrumentIdentity::Verdict::Another);
+            EXPECT_TRUE(gate.RefusalText().contains(QLatin1String(lead.named))) << gate.RefusalText().toStdString();
+            ASSERT_EQ(simulator.command("back 3"), "lead at 3: KP44, serial number 0000010003");
+        }
+        const qsizetype from = real.line.sent.size();
+        InstrumentGate gate(sensor);
+        EXPECT_NE(a.run(sensor, gate.Permit()), stsNotConfirmed);
+        const QStringList frames = framesFrom(real.line.sent, from);
+        ASSERT_GE(frames.size(), 3);
+        EXPECT_EQ(frames.mid(0, 2), (QStringList{QStringLiteral("17"), QStringLiteral("3 8004")}));
+        EXPECT_TRUE(frames[2].startsWith(QLatin1String("16 "))) << frames.join(QLatin1Char(',')).toStdString();
+        // Two requests, no more: the later writes of the action go out on that confirmation.
+        EXPECT_EQ(frames.count(QStringLiteral("17")) + frames.count(QStringLiteral("3 8004")), 2)
+            << frames.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(gate.LastVerdict(), InstrumentIdentity::Verdict::Same);
+    }
+    EXPECT_TRUE(real.line.isOpen());
 }
