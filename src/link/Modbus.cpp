@@ -534,6 +534,12 @@ void readIdleInput(platform::SerialLine& line)
 }
 }  // namespace
 
+namespace {
+// The CRC's step over one byte (kCrcSlices[0], the byte tables' entries as one word) and over
+// the byte K places before three more (kCrcSlices[K]): four bytes are taken in one step.
+std::array<std::array<std::uint16_t, 256>, 4> gCrcSlices{};
+}  // namespace
+
 void BuildCRCTables()
 {
     for (int i = 0; i < 256; ++i) {
@@ -542,12 +548,18 @@ void BuildCRCTables()
             value = (value & 1u) ? (value >> 1) ^ 0xA001u : (value >> 1);
         gbyCRCHigh[i] = static_cast<std::uint8_t>(value >> 8);
         gbyCRCLow[i] = static_cast<std::uint8_t>(value & 0xFF);
+        gCrcSlices[0][static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(value);
     }
+    for (std::size_t k = 1; k < gCrcSlices.size(); ++k)
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint16_t before = gCrcSlices[k - 1][i];
+            gCrcSlices[k][i] = static_cast<std::uint16_t>((before >> 8) ^ gCrcSlices[0][before & 0xFF]);
+        }
     gCrcTablesBuilt = true;
 }
 
 namespace {
-// The CRC of Length bytes at P, its low and high byte, computed bytewise through the two tables.
+// The CRC of Length bytes at P, its low and high byte: four bytes a step, the rest bytewise.
 struct Crc {
     std::uint8_t low = 0xFF;
     std::uint8_t high = 0xFF;
@@ -556,13 +568,17 @@ Crc crcOf(const char* p, qsizetype length)
 {
     if (!gCrcTablesBuilt)
         BuildCRCTables();
-    Crc crc;
-    for (qsizetype i = 0; i < length; ++i) {
-        const std::uint8_t index = static_cast<std::uint8_t>(p[i]) ^ crc.low;
-        crc.low = gbyCRCLow[index] ^ crc.high;
-        crc.high = gbyCRCHigh[index];
+    const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+    const auto& t = gCrcSlices;
+    std::uint32_t crc = 0xFFFF;
+    qsizetype i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const std::uint32_t x = crc ^ (std::uint32_t(b[i]) | std::uint32_t(b[i + 1]) << 8);
+        crc = t[3][x & 0xFF] ^ t[2][x >> 8] ^ t[1][b[i + 2]] ^ t[0][b[i + 3]];
     }
-    return crc;
+    for (; i < length; ++i)
+        crc = (crc >> 8) ^ t[0][(crc ^ b[i]) & 0xFF];
+    return Crc{static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8)};
 }
 
 // Writes the CRC of the Length bytes at P behind them (P holds Length + 2 bytes).

@@ -750,11 +750,27 @@ void RecentReplies::count(const QByteArray& reply, int step)
     const bool was = byLength_[length] > 0;
     byLength_[length] = static_cast<std::uint16_t>(byLength_[length] + step);
     if (was != (byLength_[length] > 0)) {
-        lengths_.clear();
-        for (std::size_t n = 0; n < byLength_.size(); ++n)
-            if (byLength_[n] > 0)
-                lengths_.push_back(static_cast<qsizetype>(n));
+        // The lengths kept, in ascending order: this one comes in or goes.
+        const auto n = static_cast<qsizetype>(length);
+        const auto at = std::lower_bound(lengths_.begin(), lengths_.end(), n);
+        if (was)
+            lengths_.erase(at);
+        else
+            lengths_.insert(at, n);
     }
+}
+
+bool RecentReplies::Ring::grow(std::size_t max)
+{
+    constexpr std::size_t kFirstCells = 16;
+    if (cells.size() >= max)
+        return false;
+    std::vector<Taken> more(std::min(max, std::max(kFirstCells, 2 * cells.size())));
+    for (std::size_t i = 0; i < count; ++i)
+        more[i] = std::move(at(i));
+    cells.swap(more);
+    head = 0;
+    return true;
 }
 
 void RecentReplies::popOldest()
@@ -779,8 +795,6 @@ void RecentReplies::taken(const QByteArray& reply, const OwedReply& request, qin
 {
     if (reply.size() < 4 || reply.size() > kMaxFrame)
         return;
-    if (kept_.cells.empty())
-        kept_.cells.resize(MaxKept);
     // Kept in the order of time (a late reply may be read after a later one was taken).
     if (kept_.count > 0) {
         Taken& last = kept_.newest();
@@ -793,7 +807,7 @@ void RecentReplies::taken(const QByteArray& reply, const OwedReply& request, qin
         }
     }
     expire(atUs);
-    if (kept_.count == kept_.cells.size())
+    if (kept_.count == kept_.cells.size() && !kept_.grow(MaxKept))
         popOldest();
     sameAsNewest_ = 0;
     ++kept_.count;

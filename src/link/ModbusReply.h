@@ -408,7 +408,8 @@ private:
     // The newest kept reply whose bytes are those of Bytes from At on.
     Taken* keptAt(const QByteArray& bytes, qsizetype at);
 
-    // The kept replies, the oldest first, in a ring of MaxKept that allocates once.
+    // The kept replies, the oldest first, in a ring of at most MaxKept cells that grows as it
+    // fills (a line polled in a loop keeps one or two).
     struct Ring {
         std::vector<Taken> cells;
         std::size_t head = 0;
@@ -416,6 +417,9 @@ private:
         // The Ith oldest (0: the oldest).
         Taken& at(std::size_t i) { return cells[(head + i) % cells.size()]; }
         Taken& newest(std::size_t i = 0) { return at(count - 1 - i); }
+        // Room for one more when every cell is in use: the cells double, up to Max (false when
+        // they are Max already), the kept ones moved in their order.
+        bool grow(std::size_t max);
     } kept_;
     void popOldest();
     // How many of the kept replies end in each CRC, and are of each length.

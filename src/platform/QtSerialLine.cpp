@@ -260,9 +260,29 @@ qint64 QtSerialLine::bytesWaiting()
     if (!port_.isOpen())
         return 0;
     int held = 0;
-    if (::ioctl(port_.handle(), FIONREAD, &held) != 0)
+    // The descriptor is the one watched while the port is open (fd_), else asked of the port.
+    if (::ioctl(fd_ >= 0 ? fd_ : static_cast<int>(port_.handle()), FIONREAD, &held) != 0)
         held = 0;
     return port_.bytesAvailable() + std::max(held, 0);
+}
+
+QByteArray QtSerialLine::takeBuffered()
+{
+    // Exactly what Qt's buffer holds, in an array of that size: QIODevice::readAll reads through
+    // a chunk of the device's buffer size, allocated and shrunk again on every call. A read that
+    // empties the buffer still lets the port take in more (QSerialPort::readData is called as by
+    // readAll), so a port whose buffer was full reads on.
+    const qint64 n = port_.bytesAvailable();
+    if (n <= 0) {
+        char none = 0;
+        port_.read(&none, 0);
+        return {};
+    }
+    QByteArray bytes(n, Qt::Uninitialized);
+    const qint64 got = port_.read(bytes.data(), n);
+    if (got != n)
+        bytes.resize(std::max<qint64>(got, 0));
+    return bytes;
 }
 
 QByteArray QtSerialLine::readAll()
@@ -271,7 +291,7 @@ QByteArray QtSerialLine::readAll()
     if (!port_.isOpen())
         return {};
     forgetArrival();
-    return port_.readAll();
+    return takeBuffered();
 }
 
 void QtSerialLine::dropIdleInput()
@@ -287,7 +307,7 @@ void QtSerialLine::dropIdleInput()
         dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
     }
     forgetArrival();
-    dropped_ += port_.readAll().size();
+    dropped_ += takeBuffered().size();
 }
 
 bool QtSerialLine::IsPacedDevice(const QString& device)
@@ -322,7 +342,7 @@ void QtSerialLine::clearInput()
     forgetArrival();
     dropped_ += port_.bytesAvailable();
     port_.clear(QSerialPort::Input);
-    port_.readAll();
+    takeBuffered();
 }
 
 bool QtSerialLine::waitForReadyRead(int ms)

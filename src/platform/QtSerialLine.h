@@ -53,6 +53,8 @@ public:
 
 private:
     void dropIdleInput();
+    // Reads everything in Qt's buffer.
+    QByteArray takeBuffered();
     // Input's arrival is signalled (watch) or no longer (before the port closes).
     void watchArrivals(bool watch);
     // The bytes waiting have been read: the next ones' arrival is told anew.

@@ -25,6 +25,24 @@ TEST(ModbusCrc, CheckValueAndByteOrder)
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
     EXPECT_EQ(Modbus::AppendCRC(all), sim::withCrc(all));
+    // Every length a frame can have, and every start in a longer array, agree with it too (the
+    // bytes are taken several at a time, the last few one by one).
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.append(static_cast<char>((i * 151 + 7) & 0xFF));
+    for (qsizetype length = 0; length <= 260; ++length) {
+        const QByteArray framed = sim::withCrc(bytes.left(length));
+        ASSERT_EQ(Modbus::AppendCRC(bytes.left(length)), framed) << length;
+        const qsizetype at = length % 5;
+        const QByteArray inside = bytes.left(at) + framed + bytes.left(3);
+        EXPECT_TRUE(Modbus::CrcMatches(inside, at, framed.size())) << length;
+        if (length == 0)
+            continue;
+        // One bit of the last byte before the CRC changed.
+        QByteArray broken = inside;
+        broken[at + length - 1] = static_cast<char>(broken[at + length - 1] ^ 0x01);
+        EXPECT_FALSE(Modbus::CrcMatches(broken, at, framed.size())) << length;
+    }
 }
 
 // A read of two registers at 0x0010 from address 7: 5 reply data bytes (count + 4).
