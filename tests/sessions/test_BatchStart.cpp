@@ -6,6 +6,8 @@
 #include "sessions/BatchStart.h"
 #include "sessions/SessionLayout.h"
 
+#include "LeadControl.h"
+
 #include "BatchFixture.h"
 
 using namespace batchtest;
@@ -222,6 +224,45 @@ TEST_F(BatchStartTest, StartsEveryTickedInstrumentWordForWord)
     EXPECT_EQ(childKeys(3), (QStringList{"S001P003", "S002P003"}));
     EXPECT_EQ(row(5).sessions, 3);
     EXPECT_EQ(row(7).sessions, 1);
+}
+
+// The lead at 5 moved to another instrument (the same model with another serial number, another
+// model) after the scan listed the row: nothing is written into it (no write leaves for 5 but a
+// flash page chosen for a read), its row names what answers; as with an instrument that does not
+// answer, the run ends after the instrument at 3 was stopped.
+TEST_F(BatchStartTest, NothingIsWrittenIntoAnInstrumentTheLeadWasMovedTo)
+{
+    struct Lead {
+        const char* name;
+        int model;
+        const char* row;
+    };
+    const Lead leads[] = {{"the same model, another serial number", ModelCode::Pelagix,
+                           "Not written: another sensor answers (Pelagix, serial number 0000030005)"},
+                          {"another model", ModelCode::KC40, "Not written: another sensor answers (KC40, serial number 0000030005)"}};
+    makeLine();
+    row(7).checked = false;
+    row(9).checked = false;
+    threePhases();
+    ASSERT_EQ(row(5).serial, std::optional<quint32>(sim::SerialNumberOf(at(5))));
+    for (const Lead& lead : leads) {
+        SCOPED_TRACE(lead.name);
+        env.bus.moveLead(sim::makeInstrument(5, lead.model, {.serial = 30005}));
+        ASSERT_EQ(env.bus.find(5)->model(), lead.model);
+        env.bus.clearRequests();
+        at(3).commands.clear();
+
+        run();
+        QStringList writesTo5;
+        for (const sim::LoggedRequest& r : env.bus.requests())
+            if (r.address() == 5 && r.function() == 16 && r.frame.mid(2, 2) != QByteArray::fromHex("F800"))
+                writesTo5 << QString::fromLatin1(r.frame.toHex(' '));
+        EXPECT_EQ(writesTo5, QStringList{});
+        EXPECT_EQ(row(5).status, QLatin1String(lead.row));
+        EXPECT_EQ(row(3).status, T::Stopped);
+        EXPECT_EQ(at(3).commands, (std::vector<std::vector<std::uint16_t>>{{kTerminate}}));
+        ASSERT_TRUE(env.bus.moveLeadBack(5));
+    }
 }
 
 TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
