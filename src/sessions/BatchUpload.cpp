@@ -134,6 +134,9 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
                             "Nothing was uploaded."));
         break;
     case DataFileWriter::End::OtherInstrument: {
+        // The Sensor window shows what answers there now, not the instrument it read, as after a
+        // single upload.
+        hooks::sensorWindow().NotAsRead(row.address, result.otherModel, result.otherNode);
         const QString other = result.otherText.isEmpty() ? QStringLiteral("another sensor") : result.otherText;
         const QString what = QStringLiteral("While the upload read \"%1\", %2 answered at address %3 (the lead may "
                                             "have been moved).\n")

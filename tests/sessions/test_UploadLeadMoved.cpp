@@ -92,6 +92,7 @@ protected:
         parts = expected(*inst, 1);
         recordBytes = 2 * sensor.RecordSize();
         env.prompts.shown.clear();
+        env.sensor.notRead.clear();
     }
     QByteArray records(qint64 n) const { return parts.head + parts.config + parts.session + parts.records.left(n * recordBytes); }
 };
@@ -150,6 +151,10 @@ TEST_F(LeadMoved, ThePartialFileHoldsOnlyTheFirstInstrumentsRecordsAndSaysHowMan
             EXPECT_EQ(row.status, QStringLiteral("Other sensor, %1 of 2,000: run again").arg(QLocale().toString(kept)));
             EXPECT_TRUE(row.red);
             EXPECT_TRUE(env.prompts.shown.empty());
+            // The Sensor window shows what answers at the address, not the instrument it read.
+            ASSERT_EQ(env.sensor.notRead.size(), 1u);
+            EXPECT_EQ(env.sensor.notRead[0].address, kAddress);
+            EXPECT_EQ(env.sensor.notRead[0].found, QStringLiteral("KP40: serial number 0000020003, not read"));
         }
         // Some records, all of them the first instrument's, and none after the move.
         EXPECT_GT(kept, 0);
@@ -207,6 +212,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
         const sessions::BatchRow row = batch(folder, ModelCode::KP44);
         ASSERT_TRUE(move.moved());
         EXPECT_EQ(row.status, QStringLiteral("Other sensor, not uploaded: run again"));
+        ASSERT_EQ(env.sensor.notRead.size(), 1u);
+        EXPECT_EQ(env.sensor.notRead[0].found, QStringLiteral("KP40: serial number 0000020003, not read"));
     }
     EXPECT_TRUE(readAll(earlier) == records(500));
 

@@ -288,6 +288,14 @@ public:
     }
     int lineLosses = 0;
     void LineLost() override { ++lineLosses; }
+    // The nodes shown as not read, with what answers there.
+    struct NotRead {
+        int address;
+        qint32 model;
+        QString found;
+    };
+    std::vector<NotRead> notRead;
+    void NotAsRead(int address, qint32 model, const QString& found) override { notRead.push_back({address, model, found}); }
 };
 
 // The whole headless world of a link test: a virtual clock, a simulated bus on an open line,
