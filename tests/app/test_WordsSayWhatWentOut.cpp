@@ -78,9 +78,7 @@ struct Program {
     }
     int writes()
     {
-        int n = 0;
-        for (const auto& r : env.bus.requests())
-            n += r.function() == 16 ? 1 : 0;
+        const int n = env.bus.requestCount(16);
         env.bus.clearRequests();
         return n;
     }

@@ -183,14 +183,7 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
             choosePage(d, 1);
             typeAndTab(d.txtCalValue[1], QStringLiteral("2.5"));
             bool written = false;
-            env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-                if (request.size() > 1 && request[1] == 16 && !written) {
-                    written = true;
-                    env.line.failReads(QStringLiteral("Input/output error"));
-                    return std::vector<sim::ReplyPart>{};
-                }
-                return reply;
-            });
+            env.portDiesUnderTheFirstWrite(written);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             env.bus.setReplyFilter({});
             ASSERT_TRUE(written);

@@ -41,13 +41,7 @@ struct Line {
         gQuery.gbQueriedYet = true;
         gQuery.glLastQueryTime = 0;
     }
-    int sent(int function) const
-    {
-        int n = 0;
-        for (const sim::LoggedRequest& r : env.bus.requests())
-            n += r.function() == function;
-        return n;
-    }
+    int sent(int function) const { return env.bus.requestCount(function); }
     QStringList log() const { return env.log.texts(Colors::LogDarkGreen); }
 };
 

@@ -277,10 +277,7 @@ TEST(TransactionOnRealLines, ARepeatersCopiesAreNeverTakenForAnotherRequestsAnsw
         }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(failed, 0);
-        int written = 0;
-        for (const sim::LoggedRequest& r : bus.requests())
-            written += r.function() == 16;
-        EXPECT_EQ(written, writes);
+        EXPECT_EQ(bus.requestCount(16), writes);
         // The relay did repeat the replies.
         EXPECT_GE(relay.copies(), relay.replies() * int(c.mixed ? 1 : c.gaps.size()) - 2);
         EXPECT_GE(relay.replies(), 60);

@@ -129,12 +129,7 @@ TEST(WaitLetsEventsRun, EveryTryRepaintsOpensMenusAndStartsNothingOnTheVirtualLi
     });
     env.clock.at(9000, [&] { postClick(window.button); });
     env.clock.at(9500, [&] { postClick(&taking); });
-    const auto identifies = [&env] {
-        int n = 0;
-        for (const sim::LoggedRequest& r : env.bus.requests())
-            n += r.function() == 17;
-        return n;
-    };
+    const auto identifies = [&env] { return env.bus.requestCount(17); };
     StatusCode nested = stsOK;
     int identifiesAtNested = -1;
     env.clock.at(12000, [&] {

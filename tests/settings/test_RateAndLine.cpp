@@ -29,14 +29,7 @@ QStringList okWhileThePortDies(testsupport::TablesEnv& env, const std::function<
     env.prompts.shown.clear();
     // The first write goes out (after the question of who answers), and the port dies under it.
     bool written = false;
-    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-        if (request.size() > 1 && request[1] == 16 && !written) {
-            written = true;
-            env.line.failReads(QStringLiteral("Input/output error"));
-            return std::vector<sim::ReplyPart>{};
-        }
-        return reply;
-    });
+    env.portDiesUnderTheFirstWrite(written);
     ok();
     env.bus.setReplyFilter({});
     EXPECT_TRUE(written);

@@ -235,10 +235,7 @@ TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgram
 // The identification requests the bus received.
 int identifications(const sim::Bus& bus)
 {
-    int n = 0;
-    for (const auto& r : bus.requests())
-        n += r.function() == 17;
-    return n;
+    return bus.requestCount(17);
 }
 
 TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)

@@ -128,6 +128,18 @@ SimEnv::SimEnv()
     services::InstallNothing();
 }
 
+void SimEnv::portDiesUnderTheFirstWrite(bool& written)
+{
+    bus.setReplyFilter([this, &written](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request[1] == 16 && !written) {
+            written = true;
+            line.failReads(QStringLiteral("Input/output error"));
+            return std::vector<sim::ReplyPart>{};
+        }
+        return reply;
+    });
+}
+
 SimEnv::~SimEnv()
 {
     hooks::setMainWindow(nullptr);

@@ -322,6 +322,9 @@ public:
     QStringList takeRequests();
     // The same without the wake-up broadcasts ("00 40 ...") that precede the first query of a run.
     QStringList takeQueries();
+    // The port dies under the first write (function 16) that goes out from now on: that write gets
+    // no reply and every read of the line fails. Written is set once it went out.
+    void portDiesUnderTheFirstWrite(bool& written);
 };
 
 // "07 03 00 00" from bytes, and back.

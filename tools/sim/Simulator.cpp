@@ -186,6 +186,15 @@ std::vector<LoggedRequest> Bus::requests() const
     return log_;
 }
 
+int Bus::requestCount(int function) const
+{
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const LoggedRequest& r : log_)
+        n += r.function() == function;
+    return n;
+}
+
 void Bus::clearRequests()
 {
     std::lock_guard lock(mutex_);

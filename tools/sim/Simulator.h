@@ -190,6 +190,8 @@ public:
     qint64 nowMs() const { return nowMs_; }
 
     std::vector<LoggedRequest> requests() const;
+    // How many of the logged requests carried Function.
+    int requestCount(int function) const;
     void clearRequests();
 
     // The device that holds the line now (nullptr: Modbus requests as usual).
