@@ -41,8 +41,9 @@ qint64 EstimatedCsvBytes(qint64 records, int valueColumns)
 
 qint64 EstimatedWorkbookBytes(qint64 records, int valueColumns)
 {
-    // A cell compresses to a few bytes; the workbook's other parts take some kilobytes.
-    return 8192 + std::max<qint64>(records, 0) * 3 * qint64(std::max(valueColumns, 0) + 2);
+    // A row's number, date serial and tags compress to about 14.8 bytes, a value to about 5 (its
+    // last digits wander); the workbook's other parts and the head's rows take some kilobytes.
+    return 8192 + (std::max<qint64>(records, 0) * (148 + 50 * qint64(std::max(valueColumns, 0))) + 9) / 10;
 }
 
 }  // namespace datafiles

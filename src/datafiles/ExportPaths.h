@@ -19,10 +19,15 @@ QString WorkbookPath(const QString& fileName);
 // name when it holds none.
 QString ProposedExportName(const QString& dataFile);
 
-// Fair estimates of the bytes of an export of Records record lines of ValueColumns values each, on
-// the low side, for refusing a folder that has not the room for it before the export begins: as
-// CSV (a record number, a date and time and each value in a few characters), and as a workbook
-// (its sheet's cells compressed).
+// Estimates of the bytes of an export of Records record lines of ValueColumns values each, made
+// before the records are read (an upload's copy), for refusing a folder that has not the room for
+// it: as CSV (a record number, a date and time and each value in a few characters), and as a
+// workbook (its sheet's rows compressed: a record's number, its date serial and the tags of its
+// row take about 15 bytes, each value about 5; the rest of the workbook some kilobytes). Both are
+// above the real size of the instruments' sessions they were measured on (every model, 2,000 to
+// 100,000 records once a minute, with the wander of live readings), the workbook's by 1 to 14 %.
+// An export of records that are read is measured instead (MeasuredCsvBytes,
+// MeasuredWorkbookBytes).
 qint64 EstimatedCsvBytes(qint64 records, int valueColumns);
 qint64 EstimatedWorkbookBytes(qint64 records, int valueColumns);
 

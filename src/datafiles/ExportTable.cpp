@@ -1168,6 +1168,37 @@ private:
 
 }  // namespace
 
+qint64 MeasuredCsvBytes(const ExportTable& table)
+{
+    // The byte-order mark and the head, as written; the record lines (the same bytes as
+    // CsvLine(RecordLine) gives) counted, all of them up to kCsvMeasuredLines, beyond that blocks
+    // spread evenly over the records, scaled to all with a margin.
+    constexpr qint32 kCsvMeasuredLines = 4000;
+    constexpr qint32 kBlocks = 16;
+    qint64 bytes = 3;
+    for (const CellRow& row : table.head())
+        bytes += CsvLine(row).toUtf8().size() + 2;
+    const qint32 records = table.recordCount();
+    CellRow cells;
+    const auto lineBytes = [&](qint32 rec) {
+        table.RecordLine(rec, cells);
+        return qint64(CsvLine(cells).toUtf8().size()) + 2;
+    };
+    if (records <= kCsvMeasuredLines) {
+        for (qint32 rec = 1; rec <= records; ++rec)
+            bytes += lineBytes(rec);
+        return bytes;
+    }
+    const qint32 rows = kCsvMeasuredLines / kBlocks;
+    qint64 sampled = 0;
+    for (qint32 b = 0; b < kBlocks; ++b) {
+        const qint32 first = 1 + qint32(qint64(records - rows) * b / (kBlocks - 1));
+        for (qint32 rec = first; rec < first + rows; ++rec)
+            sampled += lineBytes(rec);
+    }
+    return bytes + qint64(std::ceil(double(sampled) / double(kBlocks * rows) * records * 1.02));
+}
+
 bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
 {
     QSaveFile file(path);

@@ -90,6 +90,11 @@ QString CsvLine(const CellRow& cells);
 // Called every 10000 records with the records written; false stops the writer.
 using ExportProgress = std::function<bool(qint32)>;
 
+// The bytes the CSV file of the table takes, for refusing a folder that has not the room for it
+// before the export begins: the head as written, and the record lines counted (up to 4,000 of
+// them all, beyond that blocks spread evenly over the records, scaled to all with a margin).
+qint64 MeasuredCsvBytes(const ExportTable& table);
+
 // Writes the table as CSV (UTF-8 with a byte-order mark, so that spreadsheets read "°C" right;
 // CR LF line ends) into Path, whole or not at all. False when the file cannot be written, with
 // Error the system's reason; false with Error empty when Progress stopped it. Either way the

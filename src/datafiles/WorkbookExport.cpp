@@ -9,13 +9,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace datafiles {
 
@@ -310,21 +314,26 @@ bool FitsSheet(const ExportTable& table)
     return qint64(table.firstRecordRow()) - 1 + table.recordCount() <= kSheetRows;
 }
 
-bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
+namespace {
+
+// The records a workbook is written with: all, or (for measuring) the blocks of records given, each
+// row at its own place in the sheet.
+using RecordBlocks = std::vector<std::pair<qint32, qint32>>;  // first record, count
+
+struct BookWritten {
+    lxw_error result = LXW_NO_ERROR;
+    int closeCode = 0;
+    bool stopped = false;
+    int firstRecordRow = 0;
+    int lastRow = 0;
+};
+
+// Writes the workbook of Table into the file named Name (the library's own name for it): the head
+// and the records of Blocks (all records when empty).
+BookWritten writeBook(const ExportTable& table, const QByteArray& name, const RecordBlocks& blocks,
+                      const ExportProgress& progress)
 {
-    if (!FitsSheet(table)) {
-        error = QStringLiteral("The file holds %L1 records; a worksheet holds at most %L2 rows.")
-                    .arg(table.recordCount())
-                    .arg(kSheetRows - (table.firstRecordRow() - 1));
-        return false;
-    }
-    // The workbook library writes by file name: it gets the name of a working file that has none
-    // in the folder until it takes the target's (see SaveFileByName), so an export stopped or
-    // killed part-way leaves the old workbook as it was and nothing beside it. A new workbook
-    // gets the mode any new file gets; one that is replaced keeps its own.
-    platform::SaveFileByName target(path);
-    if (!target.open(error))
-        return false;
+    BookWritten out;
     // The library writes every number of the workbook (values, date serials, column widths, page
     // margins) with the C library's printf, which follows the numeric locale: a German or French
     // desktop would get "16,39" where a spreadsheet reads only "16.39" and calls the file
@@ -335,18 +344,16 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
     options.constant_memory = LXW_TRUE;
     // The library's own temporary files (the rows, streamed) go to the system's temporary folder,
     // named here so that a failure there can be told.
-    const QString tempFolder = QDir::tempPath();
-    QByteArray tempFolderName = QFile::encodeName(tempFolder);
+    QByteArray tempFolderName = QFile::encodeName(QDir::tempPath());
     options.tmpdir = tempFolderName.data();
-    const QByteArray tempName = QFile::encodeName(target.writePath());
-    lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
+    lxw_workbook* book = workbook_new_opt(name.constData(), &options);
     if (!book) {
-        error = QStringLiteral("The workbook could not be created.");
-        return false;
+        out.result = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        out.closeCode = errno;
+        return out;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_error result = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
-    bool stopped = false;
     const SheetLook look(table);
     Writer writer(book, sheet);
     for (const auto& [column, width] : look.widths()) {
@@ -365,32 +372,107 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
         }
         ++row;
     }
-    const int firstRecordRow = row;
+    out.firstRecordRow = row;
     CellRow cells;
     // The record rows look alike: their formats depend only on the column and the cell's kind.
     QHash<qint64, lxw_format*> recordFormats;
-    for (qint32 rec = 1; rec <= table.recordCount() && result == LXW_NO_ERROR; ++rec, ++row) {
-        table.RecordLine(rec, cells);
-        for (std::size_t c = 0; c < cells.size() && result == LXW_NO_ERROR; ++c) {
-            const Cell& cell = cells[c];
-            if (cell.kind == Cell::Kind::Empty)
-                continue;
-            const qint64 key = (qint64(c) << 16) | (qint64(cell.kind) << 8) | qint64(cell.decimals + 1);
-            auto it = recordFormats.find(key);
-            if (it == recordFormats.end())
-                it = recordFormats.insert(key, writer.format(look.style(row, int(c) + 1, cell)));
-            result = writer.cell(lxw_row_t(row - 1), lxw_col_t(c), cell, it.value());
+    const RecordBlocks all{{1, table.recordCount()}};
+    for (const auto& [first, count] : blocks.empty() ? all : blocks) {
+        row = out.firstRecordRow + first - 1;
+        for (qint32 rec = first; rec < first + count && rec <= table.recordCount() && result == LXW_NO_ERROR;
+             ++rec, ++row) {
+            table.RecordLine(rec, cells);
+            for (std::size_t c = 0; c < cells.size() && result == LXW_NO_ERROR; ++c) {
+                const Cell& cell = cells[c];
+                if (cell.kind == Cell::Kind::Empty)
+                    continue;
+                const qint64 key = (qint64(c) << 16) | (qint64(cell.kind) << 8) | qint64(cell.decimals + 1);
+                auto it = recordFormats.find(key);
+                if (it == recordFormats.end())
+                    it = recordFormats.insert(key, writer.format(look.style(row, int(c) + 1, cell)));
+                result = writer.cell(lxw_row_t(row - 1), lxw_col_t(c), cell, it.value());
+            }
+            if (progress && rec % 10000 == 0 && !progress(rec)) {
+                out.stopped = true;
+                break;
+            }
         }
-        if (progress && rec % 10000 == 0 && !progress(rec)) {
-            stopped = true;
+        if (out.stopped)
             break;
-        }
     }
-    const int lastRow = row - 1;
+    out.lastRow = row - 1;
     const lxw_error closed = workbook_close(book);
-    const int closeCode = errno;
-    if (result == LXW_NO_ERROR)
-        result = closed;
+    out.closeCode = errno;
+    out.result = result == LXW_NO_ERROR ? closed : result;
+    return out;
+}
+
+// The bytes of the workbook of Table with the records of Blocks, written into a file of the
+// system's temporary folder that is removed at once; -1 when it cannot be written.
+qint64 bookBytes(const ExportTable& table, const RecordBlocks& blocks)
+{
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("quorvex-measure-XXXXXX.xlsx")));
+    if (!file.open())
+        return -1;
+    file.close();
+    const BookWritten written = writeBook(table, QFile::encodeName(file.fileName()), blocks, {});
+    if (written.result != LXW_NO_ERROR)
+        return -1;
+    return QFileInfo(file.fileName()).size();
+}
+
+}  // namespace
+
+qint64 MeasuredWorkbookBytes(const ExportTable& table)
+{
+    const qint32 records = table.recordCount();
+    if (records <= kMeasuredRows) {
+        // Every record: the workbook itself, give or take what its own name and times change.
+        const qint64 whole = bookBytes(table, {});
+        return whole < 0 ? -1 : whole + 1024;
+    }
+    // Blocks spread evenly over the records, each row at its own place in the sheet (a row of a
+    // later place takes more digits); a block's first row has no row like it just before it, so
+    // a sample costs a little more a row than the whole sheet does.
+    constexpr qint32 kBlocks = 16;
+    const qint32 rows = kMeasuredRows / kBlocks;
+    RecordBlocks blocks;
+    for (qint32 b = 0; b < kBlocks; ++b)
+        blocks.emplace_back(1 + qint32(qint64(records - rows) * b / (kBlocks - 1)), rows);
+    const qint64 head = bookBytes(table, {{1, 0}});
+    const qint64 sample = bookBytes(table, blocks);
+    if (head < 0 || sample < 0)
+        return -1;
+    const double perRow = double(std::max<qint64>(sample - head, 0)) / double(kBlocks * rows);
+    return head + qint64(std::ceil(perRow * records * 1.04)) + 4096;
+}
+
+bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
+{
+    if (!FitsSheet(table)) {
+        error = QStringLiteral("The file holds %L1 records; a worksheet holds at most %L2 rows.")
+                    .arg(table.recordCount())
+                    .arg(kSheetRows - (table.firstRecordRow() - 1));
+        return false;
+    }
+    // The workbook library writes by file name: it gets the name of a working file that has none
+    // in the folder until it takes the target's (see SaveFileByName), so an export stopped or
+    // killed part-way leaves the old workbook as it was and nothing beside it. A new workbook
+    // gets the mode any new file gets; one that is replaced keeps its own.
+    platform::SaveFileByName target(path);
+    if (!target.open(error))
+        return false;
+    const QString tempFolder = QDir::tempPath();
+    const BookWritten written = writeBook(table, QFile::encodeName(target.writePath()), {}, progress);
+    if (written.result == LXW_ERROR_MEMORY_MALLOC_FAILED && written.firstRecordRow == 0) {
+        error = QStringLiteral("The workbook could not be created.");
+        return false;
+    }
+    const lxw_error result = written.result;
+    const int closeCode = written.closeCode;
+    const bool stopped = written.stopped;
+    const int firstRecordRow = written.firstRecordRow;
+    const int lastRow = written.lastRow;
     if (stopped) {
         error.clear();
         return false;
@@ -409,9 +491,9 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
     // still closes well. The workbook is read back: its sheet must hold every record row and its end.
     return target.commitIfWhole(
         [&] {
-            QFile written(target.writePath());
-            return written.open(QIODevice::ReadOnly) &&
-                   SheetIsWhole(written, QByteArrayLiteral("xl/worksheets/sheet1.xml"), firstRecordRow, lastRow);
+            QFile book(target.writePath());
+            return book.open(QIODevice::ReadOnly) &&
+                   SheetIsWhole(book, QByteArrayLiteral("xl/worksheets/sheet1.xml"), firstRecordRow, lastRow);
         },
         QStringLiteral("The worksheet came out cut short: the workbook's temporary files in \"%1\" could not be "
                        "written whole.")

@@ -21,6 +21,16 @@ QString DateNumberFormat(const QString& secondsFormat);
 // True when the table fits one sheet.
 bool FitsSheet(const ExportTable& table);
 
+// The bytes the workbook of Table takes, measured, for refusing a folder that has not the room for
+// it before the export begins: up to kMeasuredRows records the workbook itself is written into the
+// system's temporary folder (and removed); beyond, its head alone and its head with blocks of rows
+// spread evenly over the records, each row at its own place in the sheet, the rows' part scaled to
+// all records with a margin. Never below the workbook's real size on the sessions it was tried on
+// (every layout of the exports, 2,000 to 100,000 records), and within some percent of it. -1
+// when the temporary files cannot be written.
+inline constexpr qint32 kMeasuredRows = 4000;
+qint64 MeasuredWorkbookBytes(const ExportTable& table);
+
 // Writes the workbook into Path, whole or not at all (a working file in the same folder takes its
 // place when complete; a new workbook gets the permissions of any new file, a replaced one keeps
 // its own). Progress, when given, is called every 10000 records and stops the writer by answering

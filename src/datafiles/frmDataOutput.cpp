@@ -31,6 +31,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -48,12 +49,37 @@ bool frmData::mnuFileExport()
         return true;
     QString proposed = datafiles::ProposedExportName(mSensor->Filename());
     int filterIndex = 1;
-    // The dialog refuses a folder without room for the export of the file's records.
+    // The dialog refuses a folder without room for the export of the file's records, measured on
+    // them once for each type: the CSV's lines counted, the workbook written (in part, beyond a
+    // few thousand records) into the temporary folder.
     const qint64 records = mRecordCount;
     const int columns = mSensor->ChannelsUsedCount() * (mShowRaw && !mIsCompensated ? 2 : 1);
-    const platform::RoomNeeded room([records, columns](const QString&, int filter) {
-        return filter == 2 ? datafiles::EstimatedWorkbookBytes(records, columns)
-                           : datafiles::EstimatedCsvBytes(records, columns);
+    std::optional<qint64> measured[2];
+    const auto measure = [this, records, columns](bool workbook) -> qint64 {
+        datafiles::ExportSource source;
+        source.sensor = mSensor.get();
+        source.baro = mIsCompensated ? mSensorBaro.get() : nullptr;
+        source.grid = &grid_;
+        source.recordCount = static_cast<qint32>(records);
+        source.compensated = mIsCompensated;
+        source.showRaw = mShowRaw;
+        datafiles::ExportTable table;
+        QString error;
+        qint64 bytes = -1;
+        if (table.Build(source, error))
+            bytes = workbook ? datafiles::MeasuredWorkbookBytes(table) : datafiles::MeasuredCsvBytes(table);
+        if (bytes >= 0)
+            return bytes;
+        return workbook ? datafiles::EstimatedWorkbookBytes(records, columns) : datafiles::EstimatedCsvBytes(records, columns);
+    };
+    const platform::RoomNeeded room([&measured, &measure](const QString&, int filter) {
+        std::optional<qint64>& known = measured[filter == 2 ? 1 : 0];
+        if (!known) {
+            platform::desktop().setPointer(platform::Pointer::Hourglass);
+            known = measure(filter == 2);
+            platform::desktop().setPointer(platform::Pointer::Default);
+        }
+        return *known;
     });
     for (;;) {
         const auto choice = platform::prompts().getSaveFileNameIndexed(QStringLiteral("Export Session Data"),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QSaveFile>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +100,55 @@ bool sameStatus(const struct stat& a, const struct stat& b)
            sameTime(a.st_ctim, b.st_ctim);
 }
 
+// The program's own looks at the settings file (a lookup, a save's read, the shell's look every
+// second): the status the last look saw (its place on the disk, size and times) and since when
+// the looks have seen it so, by the program's clock; and whether a look saw it take another size
+// in the same place on the disk (written in place by another program: cut, or a piece written)
+// since the program last took it whole. How long a file has stayed as it is, is told by these
+// looks alone, never by the file's time stamps against this computer's clock: a file server's
+// clock may be behind or ahead of it.
+struct Looks {
+    QString file;
+    struct stat status {};
+    qint64 since = 0;
+    bool resizedInPlace = false;
+};
+
+Looks& looks()
+{
+    static Looks seen;
+    return seen;
+}
+
+// A look at File, which showed Status ({} for no file).
+void noteLook(const QString& file, const struct stat& status)
+{
+    Looks& l = looks();
+    const qint64 now = platform::clock().ms();
+    if (l.file != file) {
+        l = Looks{file, status, now, false};
+        return;
+    }
+    if (sameStatus(l.status, status))
+        return;
+    const bool samePlace = l.status.st_ino != 0 && status.st_ino == l.status.st_ino && status.st_dev == l.status.st_dev;
+    if (!samePlace)
+        l.resizedInPlace = false;  // another file put in its place, whole when it was put there
+    else if (status.st_size != l.status.st_size)
+        l.resizedInPlace = true;
+    l.status = status;
+    l.since = now;
+}
+
+// The program took File whole as Status (it wrote it so, or a save read it and took it).
+void noteWhole(const QString& file, const struct stat& status)
+{
+    Looks& l = looks();
+    if (l.file != file || !sameStatus(l.status, status))
+        l = Looks{file, status, platform::clock().ms(), false};
+    l.resizedInPlace = false;
+}
+
 // The longest the settings file has been seen since the program last took it for whole (wrote it,
 // or read it whole for a save), whichever file stood under its name: a file that another program
 // writes anew is empty, or shorter than that, until it is written whole, in place or after another
@@ -132,6 +183,7 @@ const platform::IniContent& readSettings(const QString& file)
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         st = {};
+    noteLook(file, st);
     if (last.file == file && sameStatus(st, last.seen))
         return last.content;
     last = Reading{file, st, {}, platform::clock().ms()};
@@ -331,65 +383,77 @@ constexpr int kPausesMs[] = {50, 100, 200, 400};
 // changes it more often than that.
 constexpr qint64 kQuietMs = 50;
 
-// The same for a file shorter than the program saw it: an editor's finished save of fewer lines
-// stays so, where a program that cut the file to write it anew in pieces writes the next one
-// sooner. Within the pauses of one save, so that such a file is saved to, not held.
-constexpr qint64 kShorterQuietMs = 700;
+// How long the program's own looks must have seen the settings file unchanged, after they saw it
+// written in place to another size (or shorter than it was), before a save takes it for whole:
+// another program may write the file in pieces (cut it,
+// write a part, write the rest seconds later, on the descriptor it holds or through opens of its
+// own), and a file taken between two pieces loses what that program writes after the pause, or
+// gets it appended after the program's own lines (a section twice, a key under another section).
+// A program that pauses longer than this while it writes the file cannot be told from one that
+// is done. Tests shorten it (SetSettleMs).
+constexpr qint64 kSettleMs = 6000;
+qint64 gSettleMs = kSettleMs;
 
-// When the settings file was first seen as it is now by a save, on a disk that cannot tell
-// whether another program writes it (mayBeWhole).
-struct Sighting {
-    QString file;
-    struct stat status {};
-    qint64 at = 0;
-};
+// The extended attribute that marks a settings file as a copy of the program wrote it whole: its
+// size and modification time then. Another copy of the program takes a file that still shows
+// them at once: it was put in place whole, by a rename, and nobody has written into it since (a
+// write or a cut changes its time). A file system without such attributes marks nothing; its
+// files wait as every other change does.
+constexpr char kSavedMark[] = "user.quorvex.saved";
 
-Sighting& sighting()
+QByteArray markText(const struct stat& status)
 {
-    static Sighting seen;
-    return seen;
+    return QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + ' ' +
+           QByteArray::number(qint64(status.st_mtim.tv_nsec));
 }
 
-// How long ago, by the system's clock, what the file of Status holds was last written (or cut), in
-// milliseconds; 0 for a time ahead of the clock. (A file put in place by a rename was written whole
-// before it.)
-qint64 ageOf(const struct stat& status)
+// Marks the new content open on Descriptor, written and stamped, as written whole.
+void markSaved(int descriptor)
 {
-    const auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::max<qint64>(0, ms(now) - ms(status.st_mtim));
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0)
+        return;
+    const QByteArray text = markText(st);
+    ::fsetxattr(descriptor, kSavedMark, text.constData(), std::size_t(text.size()), 0);
 }
 
-// Whether Status, the settings file's as a save read it, may be the file written whole. Never an
-// empty file where the program has seen the file hold text: another program cut it to write it
-// anew (in place on what it holds open, or through opens of its own) and has not written it yet;
-// a change written now would be written over or appended to, so it waits until the file holds
-// text again. Otherwise, where the system granted a read lease (Leased: nobody holds the file
-// open for writing), it is. Where it cannot tell (a network share, a file of another user): a
-// file shorter than the program saw it when it has stayed so for kShorterQuietMs (by the file's
-// own time, or since the program first saw it so), any other when the program left it so or it
-// has stayed so for kQuietMs (a lookup or a save saw it so that long ago).
-bool mayBeWhole(const QString& file, const struct stat& status, bool leased)
+// Whether the file open on Descriptor, of Status, is as a copy of the program wrote it whole.
+bool markedSaved(int descriptor, const struct stat& status)
 {
+    char text[96] = {};
+    const ssize_t length = ::fgetxattr(descriptor, kSavedMark, text, sizeof text - 1);
+    return length > 0 && QByteArray(text, int(length)) == markText(status);
+}
+
+// Whether Status, the settings file's as a save read it, may be the file written whole (a look of
+// the program's own: noteLook). Never an empty file where the program has seen the file hold
+// text: another program cut it to write it anew (in place on what it holds open, or through opens
+// of its own) and has not written it yet; a change written now would be written over or appended
+// to, so it waits until the file holds text again. The file as the program left it is, and so is
+// one another copy of the program saved (Marked). A file that may be another program's write in
+// pieces (cut and a piece written: the looks saw it take another size in its place on the disk,
+// or it is shorter than the program saw it since it last took it whole, whichever file stood
+// under the name) only once the looks have seen it unchanged for gSettleMs, leased or not (a lease
+// tells only of a program that holds the file open now, not of one that writes its next piece
+// through an open of its own). Any other (put in place whole by a rename, changed without a new
+// size, or as the program first found it): where the system granted a read lease (Leased: nobody
+// holds the file open for writing), it is; where it cannot tell (a network share, a file of another
+// user), once the looks have seen it so for kQuietMs.
+bool mayBeWhole(const QString& file, const struct stat& status, bool leased, bool marked)
+{
+    noteLook(file, status);
     const Longest& l = longest();
     const bool known = l.file == file;
     if (known && status.st_size == 0 && l.size > 0)
         return false;
-    if (leased)
-        return true;
-    const qint64 now = platform::clock().ms();
-    Sighting& first = sighting();
-    if (first.file != file || !sameStatus(first.status, status))
-        first = {file, status, now};
-    qint64 quiet = now - first.at;
     const Reading& last = lastReading();
-    const bool lastSeen = last.file == file && sameStatus(last.seen, status);
-    if (lastSeen)
-        quiet = std::max(quiet, now - last.at);
-    if (known && status.st_size < l.size)
-        return std::max(quiet, ageOf(status)) >= kShorterQuietMs;
-    return (lastSeen && last.mine) || quiet >= kQuietMs;
+    if ((last.file == file && last.mine && sameStatus(last.seen, status)) || marked)
+        return true;
+    const Looks& seen = looks();
+    const qint64 quiet = platform::clock().ms() - seen.since;
+    if (seen.resizedInPlace || (known && status.st_size < l.size))
+        return quiet >= gSettleMs;
+    return leased || quiet >= kQuietMs;
 }
 
 // The settings file as a save reads it, open until the save is done. Where the system grants a
@@ -463,7 +527,8 @@ Attempt readForSave(const QString& file, const QString& target, SaveRead& read, 
         return Attempt::Busy;
     if (read.leased && !read.stillLeased())
         return Attempt::Busy;
-    return mayBeWhole(file, read.seen, read.leased) ? Attempt::Written : Attempt::Busy;
+    return mayBeWhole(file, read.seen, read.leased, markedSaved(in.handle(), read.seen)) ? Attempt::Written
+                                                                                          : Attempt::Busy;
 }
 
 // Why a text cannot take a change in place, or nothing.
@@ -510,6 +575,7 @@ Attempt writeOnce(const QString& file, const QString& target, const Entries& ent
     if (read.seen.st_ino != 0) {
         last = Reading{file, read.seen, document.content(), platform::clock().ms(), true};
         noteLength(file, read.seen, true);
+        noteWhole(file, read.seen);
     }
     // Only the values the file does not hold yet are written: a text the file holds keeps its
     // lines as they are written (a text written by hand without quotes around its commas).
@@ -561,6 +627,7 @@ Attempt writeOnce(const QString& file, const QString& target, const Entries& ent
     };
     if (exists)
         checks.kept = [&](const QString& replaced) { return read.isNamed(replaced) && read.untouched(); };
+    checks.mark = markSaved;
     bool changed = false;
     if (!platform::SaveWholeFileUnlessChanged(target, content, checks, changed, *reason,
                                               platform::Stamp::LaterThanReplaced)) {
@@ -572,6 +639,7 @@ Attempt writeOnce(const QString& file, const QString& target, const Entries& ent
     last = Reading{};
     if (struct stat written {}; ::stat(QFile::encodeName(file).constData(), &written) == 0) {
         noteLength(file, written, true);
+        noteWhole(file, written);
         if (damage.isEmpty())
             last = Reading{file, written, document.content(), platform::clock().ms(), true};
     }
@@ -642,17 +710,20 @@ bool writeFile(const QString& file, const Entries& entries, bool patient, QStrin
         *reason = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
         return false;
     }
-    *reason = QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
+    *reason = StillWritingText();
     return false;
 }
 
 // The program is ending (BeginEnd): a failed save is held without a word, for SaveAtEnd.
 bool gEnding = false;
 
-// How long SaveAtEnd waits for another program to finish writing the settings file, and its pause
-// between two tries.
-constexpr qint64 kEndWaitMs = 5000;
+// How long SaveAtEnd waits for another program to finish writing the settings file (a pause of a
+// writer in pieces, and the settling after its last piece), and its pause between two tries.
+qint64 endWaitMs() { return 2 * gSettleMs; }
 constexpr int kEndPauseMs = 250;
+
+// Seconds as the texts give them: "6", or "1.5" in the desktop's form.
+QString secondsText(qint64 ms) { return QLocale().toString(double(ms) / 1000.0, 'g', 3); }
 
 // Writes Entries together with the values held from failed saves; a save that succeeds takes the
 // held values along.
@@ -730,7 +801,23 @@ bool SaveTexts(const QString& section, const QList<std::pair<QString, QString>>&
 
 void BeginEnd() { gEnding = true; }
 
-bool SaveAtEnd()
+QString StillWritingText()
+{
+    return QStringLiteral("Another program was writing the file, or changed it moments ago and may not be done: Quorvex "
+                          "writes into the file only once it has seen it unchanged for %1 seconds. (A program that "
+                          "pauses for longer than that while it writes the file cannot be told from one that is done.)")
+        .arg(secondsText(gSettleMs));
+}
+
+QString EndWaitText(const QString& file, qint64 leftMs)
+{
+    return QStringLiteral("Saving the settings changed in this run into the file\r\n%1\r\n\r\nAnother program changed "
+                          "that file moments ago and may still be writing it: Quorvex waits until the file has stayed "
+                          "unchanged for %2 seconds (at most %3 seconds more), then saves and ends.")
+        .arg(QDir::toNativeSeparators(file), secondsText(gSettleMs), secondsText(std::max<qint64>(leftMs, 0)));
+}
+
+bool SaveAtEnd(const EndWait& waiting)
 {
     gEnding = false;
     const QString file = platform::places().settingsPath();
@@ -742,8 +829,12 @@ bool SaveAtEnd()
     for (const qint64 start = clock.ms();;) {
         if (save({}, &failure))
             return true;
-        // Only a file that another program was still writing is waited for.
-        if (!state.waitedInVain || clock.ms() - start >= kEndWaitMs)
+        // Only a file that another program was still writing is waited for, and the wait is
+        // shown: what it waits for and for how long at most.
+        const qint64 waited = clock.ms() - start;
+        if (!state.waitedInVain || waited >= endWaitMs())
+            break;
+        if (waiting && !waiting(EndWaitText(failure.file, endWaitMs() - waited)))
             break;
         clock.sleep(kEndPauseMs);
     }
@@ -778,6 +869,17 @@ QString Excerpt(const QString& text)
 }
 
 void SetLeasesRefused(bool refused) { gLeaseRefusal = refused ? EINVAL : 0; }
+
+void SetSettleMs(qint64 ms) { gSettleMs = ms > 0 ? ms : kSettleMs; }
+
+void Look()
+{
+    const QString file = platform::places().settingsPath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        st = {};
+    noteLook(file, st);
+}
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 

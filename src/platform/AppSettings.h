@@ -26,10 +26,14 @@
 // moment of another program's write: a file that another program holds open for writing (the
 // system tells so on local disks), or that changes while it is read, or is empty where the program
 // saw it hold text (cut to be written anew, also by a program that writes it through opens of its
-// own later), or (where the system cannot tell) is shorter than the program saw it and was written
-// within the last 0.7 s, or has changed within the last moments, is read again after a pause, for
-// at most three quarters of a second; then the change is held and told, and tried again with the
-// next save and at the end (SaveAtEnd). An empty file is never taken for the file it was. An
+// own later), or that the program's own looks saw change less than six seconds ago (another
+// program may be writing it in pieces; the file's time stamps are never held against this
+// computer's clock), or (where the system cannot tell) has changed within the last moments, is
+// read again after a pause, for at most three quarters of a second; then the change is held and
+// told, and tried again with the next save and at the end (SaveAtEnd). A file another copy of the
+// program saved (marked so, where the file system keeps extended attributes) is taken at once.
+// A program that pauses longer than six seconds while it writes the file cannot be told from one
+// that is done. An empty file is never taken for the file it was. An
 // editor that writes the file in place keeps writing the file it opened: where the system swaps two
 // files' names in one step, the file it was writing is put back in place when it wrote after the
 // save's read. A settings file the user made read-only is never replaced.
@@ -37,6 +41,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace AppSettings {
@@ -84,16 +89,35 @@ QString Excerpt(const QString& text);
 // "True" / "False".
 QString BoolText(bool value);
 
+// The reason a held save gives when another program was writing the settings file, or changed it
+// moments ago (the program's own looks saw it change less than the settling time ago).
+QString StillWritingText();
+
 // The program ends. From BeginEnd on, a save that fails is held without a box (the windows save
-// their places as they close); SaveAtEnd then saves the values held once more, waiting up to
-// five seconds for another program to finish writing the file, and tells what still cannot be
-// saved in one box, which says that the program ends without it. True when nothing stays unsaved.
+// their places as they close); SaveAtEnd then saves the values held once more, waiting for
+// another program to finish writing the file (up to twice the settling time: a writer's pause
+// and the settling after its last piece), and tells what still cannot be saved in one box, which
+// says that the program ends without it. True when nothing stays unsaved. While it waits, Waiting
+// is called every quarter of a second with what it waits for (EndWaitText), and a false answer
+// ends the wait (the box then follows).
+using EndWait = std::function<bool(const QString& text)>;
 void BeginEnd();
-bool SaveAtEnd();
+bool SaveAtEnd(const EndWait& waiting = {});
+// "Saving the settings changed in this run into the file <File> ... (at most <LeftMs> seconds
+// more)".
+QString EndWaitText(const QString& file, qint64 leftMs);
+
+// A look at the settings file (its status only, nothing read): the shell looks every second, so
+// that a file another program changed is seen changing near the time it did, and one that has
+// stayed so since is taken by a save at once.
+void Look();
 
 // Tests make the system refuse every read lease on the settings file, as a network share does
 // (EINVAL), so that saves judge the file as they must where the system cannot tell whether
 // another program holds it open for writing. Off by default.
 void SetLeasesRefused(bool refused);
+// Tests that let another program write in real time shorten the settling time (6000 ms); 0 puts
+// it back.
+void SetSettleMs(qint64 ms);
 
 }  // namespace AppSettings

@@ -372,6 +372,8 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const Repla
     const QString target = finalFile(file.fileName());
     if (stamp == Stamp::LaterThanReplaced)
         stampLaterThan(file.handle(), target);
+    if (checks && checks->mark)
+        checks->mark(file.handle());
     // QSaveFile's own sync before the rename does not look at the result: a write the system
     // failed only on its way to the disk would be put in place.
     if (syncFile(file.handle()) != 0) {

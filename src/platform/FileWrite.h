@@ -132,6 +132,9 @@ struct ReplaceChecks {
     // where the system swaps two names in one step (local disks); elsewhere the new content is
     // renamed into place after Unchanged alone. May be empty.
     std::function<bool(const QString& replaced)> kept;
+    // Called with the new content's descriptor once it is written whole and stamped, before it
+    // is taken to the disk: for marking it (an extended attribute). May be empty.
+    std::function<void(int descriptor)> mark;
 };
 
 // SaveWholeFile for a new content made from what Path held when it was read: when a check says no,

@@ -17,6 +17,7 @@
 //                384   the records
 
 #include "sensor/CSensor.h"
+#include "sensor/PartialFile.h"
 #include "sensor/CSensorStatisticsPass.h"
 
 #include "link/DateTime.h"
@@ -148,30 +149,13 @@ bool blockOffset(qint64 absoluteRegister, qint64 sizeWords, qint64& offsetBytes)
 // 1 April 3000, the sentinel after the last record.
 double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
 
-// What is told of a file that ends inside a record (a crash during a write, a copy cut short):
-// the whole records it holds, the bytes of the next, and, when its head gives one, the number of
-// records the head promised.
-QString endsInsideRecordText(qint64 whole, qint64 partBytes, qint64 promised)
+// What is told of a file that holds fewer whole records than its head says its session held when
+// the upload began (an upload that stopped early: a failed read, a lost line, a cancel), at a
+// record boundary or inside a record (a crash during a write, a copy cut short); an append
+// completes it, as its head is kept.
+QString partialText(qint64 whole, qint64 partBytes, qint64 promised)
 {
-    const QLocale locale;
-    const auto noun = [](qint64 n, const char* one) { return QLatin1String(one) + (n == 1 ? "" : "s"); };
-    QString text = QStringLiteral("Selected File ends inside a record: it holds %1 whole %2 and %3 %4 of the next")
-                       .arg(locale.toString(whole), noun(whole, "record"), locale.toString(partBytes), noun(partBytes, "byte"));
-    if (promised > 0)
-        text += QStringLiteral(", where its head promised %1 %2").arg(locale.toString(promised), noun(promised, "record"));
-    return text + QStringLiteral(". Only the whole records are read.");
-}
-
-// What is told of a file that ends at a record boundary with fewer records than its head says
-// the session held when the upload began: an upload that stopped early (a failed read, a lost
-// line, a cancel), whose head an append completes.
-QString fewerRecordsText(qint64 records, qint64 promised)
-{
-    const QLocale locale;
-    return QStringLiteral("Selected File holds %1 of the %2 records its session held when the upload began: the upload "
-                          "stopped early. The %1 records are read; to add the rest, upload the session again into "
-                          "this file and choose Append.")
-        .arg(locale.toString(records), locale.toString(promised));
+    return PartialFile::Text(QStringLiteral("Selected File"), {whole, promised, partBytes}, PartialFile::Next::Append);
 }
 
 // Whether the bytes from Start begin a data file of either layout: the new layout's first line
@@ -196,7 +180,7 @@ QString cutText(qint64 bytes)
     return QStringLiteral("Selected File is a Quorvex Data File cut short: it ends after %1 bytes, inside its "
                           "headers, and holds no record. The upload or copy that made it stopped early; upload the "
                           "session again.")
-        .arg(QLocale().toString(bytes));
+        .arg(PartialFile::Grouped(bytes));
 }
 
 }  // namespace
@@ -564,10 +548,8 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         const qint64 promised =
             image_.newInterface && ReadAt(File, 0, kTextHeadBytes, head) ? numberOf(headLines(head).at(5)) : 0;
         QString text;
-        if (partBytes > 0)
-            text = endsInsideRecordText(image_.recordCount, partBytes, promised);
-        else if (promised > image_.recordCount)
-            text = fewerRecordsText(image_.recordCount, promised);
+        if (partBytes > 0 || promised > image_.recordCount)
+            text = partialText(image_.recordCount, partBytes, promised);
         if (!text.isEmpty()) {
             platform::desktop().setPointer(platform::Pointer::Default);
             platform::prompts().warning(text, QLatin1String(kOpenTitle));

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
+#include "sensor/DataFileSize.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
 
@@ -345,10 +346,13 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus,
     const std::uint32_t color = NodeColor(*sensor_, ReadStatus);
     const std::optional<quint32> serial =
         ReadStatus == stsOK ? std::optional<quint32>(static_cast<quint32>(sensor_->SerialNo())) : std::nullopt;
+    const bool whole = ReadStatus == stsOK;
     tree_.update(key, [&](SensorTreeNode& node) {
         node.tag = QString::number(address);
         node.color = color;
         node.serial = serial;
+        node.fileHeadBytes = whole ? DataFileSize::RecordsStart(*sensor_) : 0;
+        node.recordBytes = whole ? DataFileSize::RecordBytes(*sensor_) : 0;
     });
     return key;
 }

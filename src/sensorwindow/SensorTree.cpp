@@ -15,6 +15,17 @@ QString SensorTree::SessionKey(int session, int address)
 
 int SensorTree::KeyNumber(const QString& key) { return Utils::LeadingNumber(key.mid(1)); }
 
+qint64 SensorTree::RecordsOfTag(const QString& tag)
+{
+    // "<state> - <records> Records", as the scan and the session windows write it.
+    const qsizetype dash = tag.indexOf(QLatin1String(" - "));
+    if (dash < 0)
+        return 0;
+    bool ok = false;
+    const qint64 records = tag.mid(dash + 3).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+    return ok && records > 0 ? records : 0;
+}
+
 SensorTree::Kind SensorTree::KindOf(qint32 modelCode)
 {
     switch (Models::RadioOf(modelCode)) {

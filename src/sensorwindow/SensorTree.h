@@ -26,6 +26,11 @@ struct SensorTreeNode {
     // An instrument's serial number as its last whole read found it (nothing otherwise): what
     // the batch operations confirm before they write into it.
     std::optional<quint32> serial = std::nullopt;
+    // An instrument's data file as its last whole read found it: the bytes before the records
+    // (head, configuration block, session header) and of each record (0: not known). The batch
+    // upload checks its folder against them before it reads any instrument.
+    qint64 fileHeadBytes = 0;
+    qint64 recordBytes = 0;
 };
 
 class SensorTree : public QObject {
@@ -38,6 +43,8 @@ public:
     // gives 12, S003P012 gives 3.
     static int KeyNumber(const QString& key);
     static bool IsSessionKey(const QString& key) { return key.startsWith(QLatin1Char('S')); }
+    // The record count a session node's tag holds (" Complete - 480 Records "); 0 for none.
+    static qint64 RecordsOfTag(const QString& tag);
 
     // The kinds of instrument an instrument node's picture tells apart.
     enum class Kind { Level, Conductivity, PhIseRedox, Multi, Logger, RadioBox, RadioHost, RadioRemote, Unknown };

@@ -25,6 +25,12 @@ BatchList ListFromTree(const SensorTree& tree)
         row.sessions = static_cast<int>(node.children.size());
         row.model = model;
         row.serial = node.serial;
+        if (!node.children.empty()) {
+            const SensorTreeNode& last = node.children.back();
+            row.lastSession = last.text;
+            if (node.recordBytes > 0)
+                row.fileBytes = node.fileHeadBytes + node.recordBytes * SensorTree::RecordsOfTag(last.tag);
+        }
         list.rows.push_back(row);
         list.images.push_back(node.image);
     }

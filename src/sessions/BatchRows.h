@@ -20,6 +20,11 @@ struct BatchRow {
     // The serial number the Sensor window read (nothing when it was not read whole): with the
     // address and the model, the instrument the operations write into.
     std::optional<quint32> serial;
+    // The data file of its last session as the Sensor window last read the instrument: the
+    // session's name and the file's bytes (0: not known). The upload folder is checked against
+    // these before any instrument is read.
+    QString lastSession;
+    qint64 fileBytes = 0;
     QString status;     // the Status column
     QString statusTip;  // the Status cell's tool tip: the outcome in full (empty: none)
     bool red = false;   // the item's text is red after a failure

@@ -7,9 +7,11 @@
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/UtilsHelpers.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
+#include "sensor/PartialFile.h"
 #include "sessions/SessionStart.h"
 
 #include <QDir>
@@ -68,10 +70,10 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
         rc = sensor.QueryDescription();
     if (rc != stsOK)
         return fail(QStringLiteral("Not read (%1): run again").arg(failureWord(rc, Modbus::LineLosses() != losses)),
-                    QStringLiteral("The sensor at address %1 could not be read: %2\nNothing was uploaded. Check the "
+                    QStringLiteral("The sensor at address %1 could not be read: %2.\nNothing was uploaded. Check the "
                                    "line, then run the batch upload again.")
                         .arg(row.address)
-                        .arg(STS::StatusText(rc)));
+                        .arg(PartialFile::StoppedWords(rc, Modbus::LineLosses() != losses)));
     // The session is the last one of the map just read, whatever the list showed before.
     const int session = sensor.SessionCount();
     if (session < 1 || sensor.Sessions().isEmpty())
@@ -111,8 +113,9 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
     const DataFileWriter::Result result = writer.Write(request);
     const bool lineLost = Modbus::LineLosses() != before;
     // What the file holds now, of the records the session holds.
-    const QString held = QStringLiteral("%1 of %2").arg(grouped(result.records), grouped(result.total));
-    const QString again = QStringLiteral("Run the batch upload again to append the rest.");
+    const PartialFile::Held kept{result.records, result.total, 0};
+    const QString held = PartialFile::Count(kept);
+    const QString holds = PartialFile::Text(QStringLiteral("\"%1\"").arg(name), kept, PartialFile::Next::BatchAgain);
     switch (result.end) {
     case DataFileWriter::End::Complete:
         // An earlier upload that already held the whole session is told apart from an upload.
@@ -142,12 +145,9 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
                                             "have been moved).\n")
                                  .arg(row.text, other)
                                  .arg(row.address);
-        const bool kept = result.records > (result.append ? request.earlierCount : 0);
-        if (kept)
+        if (result.records > (result.append ? request.earlierCount : 0))
             fail(QStringLiteral("Other sensor, %1: run again").arg(held),
-                 what + QStringLiteral("\"%1\" keeps the %2 records read before it. Put the lead back and run the "
-                                       "batch upload again to append the rest.")
-                            .arg(name, grouped(result.records)));
+                 what + holds + QStringLiteral(" Put the lead back first."));
         else
             fail(QStringLiteral("Other sensor, not uploaded: run again"),
                  what + (result.append ? QStringLiteral("Nothing was appended to \"%1\".").arg(name)
@@ -166,14 +166,13 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
         // What the folder holds now: the records read before the failure, kept as a partial file
         // as the upload window keeps one (a file without a record is not left).
         const QString why = failureWord(result.code, lineLost);
-        const QString reason = QStringLiteral("Reading the sensor stopped: %1\n").arg(STS::StatusText(result.code));
+        const QString reason = QStringLiteral("Reading the sensor stopped: %1.\n")
+                                   .arg(PartialFile::StoppedWords(result.code, why == QLatin1String("port lost")));
         if (result.records > 0 && (!result.append || result.records > request.earlierCount))
-            fail(QStringLiteral("Partial, %1: run again").arg(held),
-                 reason + QStringLiteral("\"%1\" holds %2 records. %3").arg(name, held, again));
+            fail(QStringLiteral("Partial, %1: run again").arg(held), reason + holds);
         else if (result.append)
             fail(QStringLiteral("Nothing added (%1): run again").arg(why),
-                 reason + QStringLiteral("\"%1\" holds its %2 records as before. %3")
-                              .arg(name, grouped(result.records), again));
+                 reason + QStringLiteral("Nothing was added: ") + holds);
         else
             fail(QStringLiteral("Not uploaded (%1): run again").arg(why),
                  reason + QStringLiteral("No file was written. Run the batch upload again."));
@@ -200,6 +199,34 @@ QString DataFilePath(const QString& folder, const QString& description, const QS
 }
 
 QString RowDescription(const QString& rowText) { return rowText.mid(rowText.indexOf(QLatin1Char(':')) + 2); }
+
+QString RoomRefusal(const QString& folder, const std::vector<sessions::BatchRow>& rows)
+{
+    qint64 total = 0;
+    QStringList lines;
+    for (const sessions::BatchRow& row : rows) {
+        if (!row.checked || row.fileBytes <= 0)
+            continue;
+        qint64 bytes = row.fileBytes;
+        // An earlier upload of the session is appended to in place: it takes only what it adds.
+        const QString path =
+            DataFilePath(folder, RowDescription(row.text), row.lastSession, qint32(row.serial.value_or(0)));
+        if (const QFileInfo earlier(path); row.serial && !path.isEmpty() && earlier.isFile())
+            bytes = std::max<qint64>(bytes - earlier.size(), 0);
+        total += bytes;
+        lines << QStringLiteral("%1, \"%2\": %3").arg(row.text, row.lastSession, platform::RoomText(bytes));
+    }
+    if (total <= 0)
+        return {};
+    const int error = platform::FolderWriteError(folder, total);
+    if (error == 0)
+        return {};
+    return QStringLiteral("The last sessions of the ticked sensors do not fit into the folder \"%1\": %2 for their "
+                          "files of %3 in all.\r\n\r\n%4\r\n\r\nNothing was uploaded. Choose another folder, or "
+                          "untick sensors.")
+        .arg(QDir::toNativeSeparators(folder), platform::SystemErrorText(error), platform::RoomText(total),
+             lines.join(QStringLiteral("\r\n")));
+}
 
 void UploadSelectedSensors(QString& folder, std::vector<sessions::BatchRow>& rows, sessions::BatchView& view)
 {

@@ -11,6 +11,8 @@
 #include "platform/Platform.h"
 #include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
+#include "sensor/DataFileSize.h"
+#include "sensor/PartialFile.h"
 #include "sensor/InstrumentWatch.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
@@ -197,13 +199,7 @@ private:
 
 // Where the records of a data file of the instrument begin: after the head (new layout), the
 // configuration block and the session header.
-qint64 RecordsStart(const CSensor& sensor)
-{
-    const qint64 session = 2 * qint64(RM::Session::HeaderWords);
-    if (!sensor.NewInterface())
-        return 2 * qint64(RM::Legacy::ConfigWords) + session;
-    return HeadBytes + 2 * qint64(std::max<int>(sensor.TotalConfigSize(), 0)) + session;
-}
+qint64 RecordsStart(const CSensor& sensor) { return DataFileSize::RecordsStart(sensor); }
 
 // The status bar's second panel once the upload has ended.
 QString EndWord(const Result& r)
@@ -294,21 +290,21 @@ QString HeadTooLongText()
                           "No file was written.");
 }
 
-QString PartialFileText(const QString& path, qint64 records, const QString& what)
+QString PartialFileText(const QString& path, qint64 records, qint64 total, const QString& what)
 {
-    return QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before %3.")
-        .arg(QDir::toNativeSeparators(path))
-        .arg(records)
-        .arg(what);
+    return QStringLiteral("Partial file saved when %1: ").arg(what) +
+           PartialFile::Text(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)), {records, total, 0},
+                             PartialFile::Next::Append);
 }
 
-QString CancelledText(const QString& path, qint64 records)
+QString CancelledText(const QString& path, qint64 records, qint64 total)
 {
-    return QStringLiteral("User Canceled. ") + PartialFileText(path, records, QStringLiteral("the upload was canceled"));
+    return QStringLiteral("User Canceled. ") +
+           PartialFileText(path, records, total, QStringLiteral("the upload was canceled"));
 }
 
 QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool atOnce,
-                            bool kept, bool append, qint64 records)
+                            bool kept, bool append, qint64 records, qint64 total)
 {
     QString text = QStringLiteral("This upload was reading %1, but %2 answers at its address now: the lead may have "
                                   "been moved.\r\n\r\n")
@@ -316,16 +312,15 @@ QString OtherInstrumentText(const QString& path, const QString& watched, const Q
     if (atOnce)
         text += QStringLiteral("It answered without a pause, so the records read cannot be told from its own. ");
     if (kept)
-        text += PartialFileText(path, records, QStringLiteral("the other sensor answered"));
-    else if (append)
+        return text + PartialFileText(path, records, total, QStringLiteral("the other sensor answered")) +
+               QStringLiteral("\r\n\r\nPut the lead back on %1 first.").arg(watched);
+    if (append)
         text += QStringLiteral("Nothing was appended: \"%1\" holds its %2 records as before.")
-                    .arg(QDir::toNativeSeparators(path))
-                    .arg(records);
+                    .arg(QDir::toNativeSeparators(path), PartialFile::Grouped(records));
     else
         text += QStringLiteral("Nothing was saved.");
     return text + QStringLiteral("\r\n\r\nPut the lead back on %1 and upload the session again%2.")
-                      .arg(watched, kept || append ? QStringLiteral(" into this file: Append adds the rest")
-                                                   : QString());
+                      .arg(watched, append ? QStringLiteral(" into this file: Append adds the rest") : QString());
 }
 
 QString UnconfirmedText(const QString& path, const QString& watched, qint64 records)
@@ -334,15 +329,14 @@ QString UnconfirmedText(const QString& path, const QString& watched, qint64 reco
                           "after the last one, so it is not known that they all came from %1.\r\n\r\n\"%2\" holds "
                           "the %3 records read. Check the line and upload the session again into this file: Append "
                           "asks the serial number once more.")
-        .arg(watched, QDir::toNativeSeparators(path))
-        .arg(records);
+        .arg(watched, QDir::toNativeSeparators(path), PartialFile::Grouped(records));
 }
 
 // ---- Where a session's records end ----------------------------------------------------------------
 
 qint64 FileBytes(const CSensor& sensor, qint64 records)
 {
-    return RecordsStart(sensor) + 2 * qint64(std::max<int>(sensor.RecordSize(), 0)) * std::max<qint64>(records, 0);
+    return DataFileSize::FileBytes(sensor, records);
 }
 
 qint64 FlashEnd(const CSensor& sensor)
@@ -577,7 +571,7 @@ private:
     // that the file could not be written.
     void tellLostLine(bool kept)
     {
-        const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0,
+        const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_,
                                                     QStringLiteral("the port failed"))
                                   : fileErrorText();
         prompts_.message(Modbus::LineLostText(file), platform::Icon::Critical,
@@ -609,7 +603,9 @@ private:
                                      platform::appTitle(), platform::Answer::OK);
             } else {
                 prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\n") +
-                                     (kept ? QStringLiteral("Partial file saved!") : fileErrorText()),
+                                     (kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_,
+                                                             QStringLiteral("the read failed"))
+                                           : fileErrorText()),
                                  platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                  platform::Answer::OK);
             }
@@ -658,7 +654,7 @@ private:
             const InstrumentWatch::Instrument& read = watch_.Watched();
             const QString watched = InstrumentWatch::InstrumentText(read.model, read.serial, watch_.Found().model);
             prompts_.message(OtherInstrumentText(request_.path, watched, watch_.FoundText(), atOnce, kept,
-                                                 request_.append, done_),
+                                                 request_.append, done_, total_),
                              platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         }
         Result r;
@@ -704,7 +700,7 @@ private:
         // Said once the file is in place; a file that cannot be kept says so instead.
         if (!file_.keep(false))
             return fileFailed();
-        prompts_.message(CancelledText(request_.path, recordsStarted_ ? done_ : 0), platform::Icon::Information,
+        prompts_.message(CancelledText(request_.path, recordsStarted_ ? done_ : 0, total_), platform::Icon::Information,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Result r;
         r.end = End::Cancelled;

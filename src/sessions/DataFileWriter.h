@@ -38,6 +38,7 @@
 // tail and all, and a write that reaches the session's end cuts the part-record away.
 
 #include "link/Modbus.h"
+#include "sensor/DataFileSize.h"
 #include "link/STS.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ int BlockWordsForLink();
 
 // ---- The text head --------------------------------------------------------------------------
 
-constexpr int HeadBytes = 128;
+constexpr int HeadBytes = DataFileSize::HeadBytes;
 
 struct HeadFields {
     QString model;        // line 2
@@ -201,16 +202,17 @@ QString FileErrorText(const QString& path, const QString& reason);
 QString FileChangedText();
 // The message shown when the text head cannot hold the instrument's texts.
 QString HeadTooLongText();
-// What an upload that ended early kept: the file and the number of records it holds, which came
-// before What ("the port failed").
-QString PartialFileText(const QString& path, qint64 records, const QString& what);
-// The message of an upload the user cancelled, with the file and its records.
-QString CancelledText(const QString& path, qint64 records);
+// What an upload that ended early kept, after What ("the port failed"): the file, its whole records
+// of the session's Total, and that an append adds the rest (PartialFile::Text).
+QString PartialFileText(const QString& path, qint64 records, qint64 total, const QString& what);
+// The message of an upload the user cancelled, with the file and its records of Total.
+QString CancelledText(const QString& path, qint64 records, qint64 total);
 // The message of an upload that met another instrument at the address: Watched names the one
 // it was reading, Found what answers now. Kept: the file keeps the records read before (Records
-// of them); otherwise nothing of this upload was kept (Append: the file holds Records as before).
-QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool kept,
-                            bool append, qint64 records);
+// of the session's Total); otherwise nothing of this upload was kept (Append: the file holds
+// Records as before).
+QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool atOnce,
+                            bool kept, bool append, qint64 records, qint64 total);
 // The message of an upload whose serial number check after the last record got no reply.
 QString UnconfirmedText(const QString& path, const QString& watched, qint64 records);
 

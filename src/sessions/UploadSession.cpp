@@ -12,7 +12,10 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +100,22 @@ EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::o
     return out;
 }
 
+QString ReplaceRoomRefusal(const QString& file, qint64 bytes)
+{
+    const QFileInfo info(file);
+    const int error = platform::FolderWriteError(info.absolutePath(), bytes);
+    if (error == 0)
+        return {};
+    const QString why = error == ENOSPC || error == EDQUOT || error == EFBIG
+                            ? QStringLiteral("%1 for a file of %2: the new file is written beside the old one until it "
+                                             "is whole, so the folder needs room for both")
+                                  .arg(platform::SystemErrorText(error), platform::RoomText(bytes))
+                            : platform::SystemErrorText(error);
+    return QStringLiteral("\"%1\" cannot be replaced in the folder \"%2\": %3.\r\nNothing was saved. Choose another "
+                          "folder or name.")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), why);
+}
+
 QString SafeFileName(const QString& name, int maxChars)
 {
     QString out = name.left(std::max(maxChars, 0));
@@ -150,15 +169,21 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
     const QString proposed = SafeFileName(sessionName);
     QString name = proposed;
     int filterIndex = DataFile;
-    // The dialog refuses a folder without room for what the upload writes: the data file (an
-    // earlier upload of that name is appended to or replaced, and takes part of the room), and a
-    // copy of the records when one is chosen.
+    // The dialog refuses a folder without room for what the upload writes: the data file and a
+    // copy of the records when one is chosen, each in full, as each is written beside the file it
+    // replaces until it is whole. Only a data file that may be an earlier upload of the session is
+    // counted as Append would write it, into the file in place (the part it holds takes no new
+    // room): the question whether to append comes after the dialog, and a Replace is then checked
+    // for the whole file (replaceRefusal).
     const qint64 records = sensor.RecordsInSession(sessionIndex);
-    const platform::RoomNeeded room([&sensor, records](const QString& chosen, int filter) {
+    const qint64 fileBytes = DataFileWriter::FileBytes(sensor, records);
+    const platform::RoomNeeded room([&sensor, records, fileBytes](const QString& chosen, int filter) {
         const Target target = TargetOf(chosen, filter >= DataFile && filter <= WorkbookCopy ? filter : DataFile);
         const QFileInfo earlier(target.dataFile());
-        qint64 bytes = DataFileWriter::FileBytes(sensor, records) - (earlier.isFile() ? earlier.size() : 0);
-        if (target.kind == CsvCopy)
+        qint64 bytes = fileBytes;
+        if (target.kind == DataFile && earlier.isFile())
+            bytes = std::max<qint64>(bytes - earlier.size(), 0);
+        else if (target.kind == CsvCopy)
             bytes += datafiles::EstimatedCsvBytes(records, sensor.ChannelsUsedCount());
         else if (target.kind == WorkbookCopy)
             bytes += datafiles::EstimatedWorkbookBytes(records, sensor.ChannelsUsedCount());
@@ -248,6 +273,18 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
         if (!target.append) {
             target.earlierCount = 0;
             target.earlierBytes = -1;
+            // A data file replaced is written whole beside the old one first: its folder must
+            // have the room for all of it, not only for what it adds to the old file.
+            if (kind == DataFile && exists(target.dataFile())) {
+                if (const QString refusal = ReplaceRoomRefusal(target.dataFile(), fileBytes); !refusal.isEmpty()) {
+                    desktop.setPointer(platform::Pointer::Default);
+                    prompts.message(refusal, platform::Icon::Warning, platform::Buttons::OK, DialogTitle(),
+                                    platform::Answer::OK);
+                    name = choice.files.constFirst();
+                    filterIndex = kind;
+                    continue;
+                }
+            }
         }
         return target;
     }

@@ -41,6 +41,11 @@ struct EarlierUpload {
 EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::optional<QString>& description,
                                 const QString& sessionName, double startDate);
 
+// Why File cannot be replaced by a new file of Bytes: the new content is written beside it until
+// it is whole, so its folder must take all of it (platform::FolderWriteError). The box's text,
+// naming the file, the folder and the room; empty when the folder has the room.
+QString ReplaceRoomRefusal(const QString& file, qint64 bytes);
+
 // A name made safe as a file name: every character other than letters, digits, blank, "_", "."
 // and "-" becomes "_", and so does a leading "."; at most MaxChars characters.
 constexpr int MaxNameChars = 120;

@@ -24,7 +24,10 @@ namespace sessions {
 
 void UploadSelectedSensors(QWidget* owner, std::vector<BatchRow>& rows, BatchView& view)
 {
-    QString folder = frmBatchUploadFolder::Display(owner);
+    // The folder must have the room for the rows' files, as the Sensor window last read their
+    // instruments, before any of them is read.
+    QString folder = frmBatchUploadFolder::Display(
+        owner, [&rows](const QString& chosen) { return BatchUpload::RoomRefusal(chosen, rows); });
     if (folder.isEmpty())
         return;
     BatchUpload::UploadSelectedSensors(folder, rows, view);
@@ -34,9 +37,10 @@ void UploadSelectedSensors(QWidget* owner, std::vector<BatchRow>& rows, BatchVie
 
 frmBatchUploadFolder* frmBatchUploadFolder::Instance() { return gShown; }
 
-QString frmBatchUploadFolder::Display(QWidget* owner)
+QString frmBatchUploadFolder::Display(QWidget* owner, RoomCheck roomCheck)
 {
     frmBatchUploadFolder dialog(owner ? owner : services::mainWindow().Widget());
+    dialog.roomCheck_ = std::move(roomCheck);
     gShown = &dialog;
     dialog.exec();
     gShown = nullptr;
@@ -101,6 +105,13 @@ void frmBatchUploadFolder::cmdOK_Click()
                                                    "uploaded. Choose another folder.")
                                         .arg(QDir::toNativeSeparators(folder), platform::SystemErrorText(error)),
                                     platform::Icon::Warning, platform::Buttons::OK,
+                                    QStringLiteral("Quorvex - Select batch upload folder"), platform::Answer::OK);
+        FolderName->setFocus(Qt::OtherFocusReason);
+        FolderName->selectAll();
+        return;
+    }
+    if (const QString refusal = roomCheck_ ? roomCheck_(folder) : QString(); !refusal.isEmpty()) {
+        platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK,
                                     QStringLiteral("Quorvex - Select batch upload folder"), platform::Answer::OK);
         FolderName->setFocus(Qt::OtherFocusReason);
         FolderName->selectAll();

@@ -20,18 +20,74 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 namespace {
 Main* gMain = nullptr;
+
+// What the end waits for, while it waits to save the settings into a file another program is
+// writing: a small window over the main window that says so and for how long at most, with a
+// button that ends the wait (the program then says what it ends without). The rest of the
+// program takes no input meanwhile.
+class EndWaitSign {
+public:
+    explicit EndWaitSign(QWidget* over) : over_(over) {}
+
+    bool operator()(const QString& text)
+    {
+        if (!window_) {
+            window_ = std::make_unique<QDialog>(over_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            window_->setObjectName(QStringLiteral("frmEndWait"));
+            window_->setWindowTitle(platform::appTitle());
+            window_->setWindowModality(Qt::ApplicationModal);
+            auto* column = new QVBoxLayout(window_.get());
+            label_ = new QLabel(window_.get());
+            label_->setObjectName(QStringLiteral("lblEndWait"));
+            label_->setTextFormat(Qt::PlainText);
+            label_->setWordWrap(true);
+            label_->setMinimumWidth(look::Px(6000));
+            column->addWidget(label_);
+            auto* button = new QPushButton(QStringLiteral("&End Without Waiting"), window_.get());
+            button->setObjectName(QStringLiteral("cmdEndNow"));
+            QObject::connect(button, &QPushButton::clicked, window_.get(), [this] { stopped_ = true; });
+            column->addWidget(button, 0, Qt::AlignRight);
+            platform::desktop().setPointer(platform::Pointer::Hourglass);
+        }
+        label_->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (!window_->isVisible()) {
+            window_->show();
+            window_->raise();
+        }
+        platform::clock().processEvents();
+        return !stopped_;
+    }
+
+    ~EndWaitSign()
+    {
+        if (window_)
+            platform::desktop().setPointer(platform::Pointer::Default);
+    }
+
+private:
+    QWidget* over_;
+    std::unique_ptr<QDialog> window_;
+    QLabel* label_ = nullptr;
+    bool stopped_ = false;
+};
 }  // namespace
 
 Main::Main(QWidget* parent) : QMainWindow(parent)
@@ -239,7 +295,8 @@ void Main::closeEvent(QCloseEvent* event)
         // the settings file is tried once more at the end, and told once.
         AppSettings::BeginEnd();
         MDIForm_Unload();
-        AppSettings::SaveAtEnd();
+        EndWaitSign sign(this);
+        AppSettings::SaveAtEnd(std::ref(sign));
     }
     event->accept();
     if (quit_)

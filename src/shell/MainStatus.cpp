@@ -5,6 +5,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/AppSettings.h"
 #include "shell/ui/Look.h"
 
 #include <QAbstractButton>
@@ -189,6 +190,10 @@ QColor Main::ledColor(int index) const
 void Main::TimerRadio_Timer()
 {
     ++gTicks.glTicks;
+    // The settings file is looked at once a second, so that a change another program makes to it
+    // is seen near the time it happens (AppSettings::Look).
+    if (gTicks.glTicks % 10 == 0)
+        AppSettings::Look();
     if (gTicks.glRadioAwakeCountdown > 0)
         --gTicks.glRadioAwakeCountdown;
     for (int i = 0; i < 3; ++i) {

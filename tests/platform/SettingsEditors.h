@@ -35,8 +35,8 @@ inline QString toldText(const QString& file, const QString& reason)
         .arg(file, reason);
 }
 
-inline const QString kStillWriting =
-    QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
+// The reason a held save gives: another program was writing the file, or changed it moments ago.
+inline QString stillWriting() { return AppSettings::StillWritingText(); }
 
 // The saves as on a disk that grants no read lease (a network share), while it lives.
 class LeasesRefused {

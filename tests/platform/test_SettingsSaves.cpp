@@ -47,7 +47,7 @@ using testsupport::utf16;
 using platformtest::editorsText;
 using platformtest::entries;
 using platformtest::InPlaceEditor;
-using platformtest::kStillWriting;
+using platformtest::stillWriting;
 using platformtest::kUsersFile;
 using platformtest::linesMissing;
 using platformtest::linesTwice;
@@ -869,9 +869,16 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
          [](const QString& file, int) { ASSERT_TRUE(put(file, "[COM]\nDevice1=/dev/ttyUSB1\n")); }, 1,
          "[COM]\nDevice1=/dev/ttyUSB1\n\n[Defaults]\nDefaultPath=/d\n", true},
         // The program would set the cut file aside: the editor's whole file needs nothing beside it.
+        // (Its text is not shorter than the cut one: a shorter file waits until it has settled.)
         {"a cut file saved whole", utf16(QStringLiteral("[Defaults]\r\nCompanyName=Acme\r\nDefaultPath=/e"), false, true).chopped(1),
-         [](const QString& file, int) { saveByRename(file, "[Defaults]\nCompanyName=Acme\n"); }, 1,
-         "[Defaults]\nCompanyName=Acme\nDefaultPath=/d\n", true},
+         [](const QString& file, int) {
+             saveByRename(file, "; the whole file, as the editor saved it after a crash cut it short\n[Defaults]\n"
+                                "CompanyName=Acme\n");
+         },
+         1,
+         "; the whole file, as the editor saved it after a crash cut it short\n[Defaults]\nCompanyName=Acme\n"
+         "DefaultPath=/d\n",
+         true},
         {"a save at every attempt", acme,
          [](const QString& file, int n) { saveByRename(file, "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + '\n'); },
          1000, {}, false},
@@ -917,7 +924,9 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
 TEST(SettingsSaves, AnEditorThatOpensTheFileWhileASaveRunsWritesIntoTheFileInPlace)
 {
     // Its open waits until the save is done: the save drops its content, and the editor writes the
-    // file in place; the save then writes the change into what the editor wrote.
+    // file in place. A file written in place to another size may be the first piece of a write
+    // that goes on: the change is held and told, and goes in with the next save once the
+    // program's looks have seen the file unchanged for six seconds.
     testsupport::SimEnv env;
     const QString file = env.places->settingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, kUsersFile));
@@ -942,17 +951,26 @@ TEST(SettingsSaves, AnEditorThatOpensTheFileWhileASaveRunsWritesIntoTheFileInPla
     gEditor = &meanwhile;
     {
         const platformtest::FileSyncFault sync(syncWithEditor);
-        EXPECT_TRUE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+        EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
     }
     gEditor = nullptr;
     if (editor.joinable())
         editor.join();
     EXPECT_TRUE(waited);
-    EXPECT_EQ(contents(file), QByteArray(text).replace("Autoscan=False", "Autoscan=True"));
-    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(contents(file), text);
+    EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
+    AppSettings::Look();
+    env.clock.advanceMs(6000);
+    EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+    EXPECT_EQ(contents(file), QByteArray(text).replace("Autoscan=False", "Autoscan=True") + "\n[Main]\nLeft=1\n");
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
 }
 
+// An editor that cuts the file and writes its text in one piece later, while a save waits or after
+// it gave up: the cut file is never taken, nor the text written in place until the program's looks
+// have seen it unchanged for six seconds (it may be the first piece of more); the change is held
+// and told, and goes in with the next save once the file has settled.
 TEST(SettingsSaves, AnEditorThatCutsTheFileAndWritesItLaterLosesNothing)
 {
     struct Case {
@@ -962,9 +980,9 @@ TEST(SettingsSaves, AnEditorThatCutsTheFileAndWritesItLaterLosesNothing)
         bool saved;   // the change is saved at once, or held and told
     };
     const Case cases[] = {
-        {"written while the save waits", true, 300, true},
+        {"written while the save waits", true, 300, false},
         {"written after the save gave up", true, 1500, false},
-        {"written while the save waits, the system telling nothing", false, 300, true},
+        {"written while the save waits, the system telling nothing", false, 300, false},
         {"written after the save gave up, the system telling nothing", false, 1500, false},
     };
     for (const Case& c : cases) {
@@ -992,11 +1010,13 @@ TEST(SettingsSaves, AnEditorThatCutsTheFileAndWritesItLaterLosesNothing)
             EXPECT_EQ(contents(file), changed);
             EXPECT_EQ(env.prompts.texts(), QStringList());
         } else {
-            EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+            EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
             env.clock.advanceMs(c.laterMs);
             EXPECT_EQ(contents(file), text);
             EXPECT_TRUE(AppSettings::GetBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), false));
-            // The held change goes in with the next save, as the box said.
+            // The held change goes in with the next save once the file has settled, as the box said.
+            AppSettings::Look();
+            env.clock.advanceMs(6000);
             EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
             EXPECT_EQ(contents(file), changed + "\n[Main]\nLeft=1\n");
             EXPECT_EQ(env.prompts.shown.size(), 1u);
@@ -1038,11 +1058,14 @@ TEST(SettingsSaves, AnEditorWritingLineByLineWhileTheOptionIsToggledLosesNoLine)
         }
         env.clock.advanceMs(at - env.clock.ms() + 1);
         ASSERT_TRUE(!editor.opened());
+        // The next save once the program's looks have seen the file settle.
+        AppSettings::Look();
+        env.clock.advanceMs(6000);
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
         EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
         EXPECT_EQ(platform::ReadIniText(contents(file)).find(QStringLiteral("Options/Autoscan"))->toString(),
                   AppSettings::BoolText(autoscan));
-        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
         EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
     }
 }
@@ -1099,7 +1122,7 @@ TEST(SettingsSaves, EditorsWritingInPlaceAsTheOptionIsToggledLoseNothingInTenRun
             // Each box shown says the change is held while the editor writes (a save that finds the
             // value in the file before the editor's cut needs no write, and ends one such spell).
             for (const QString& told : env.prompts.texts())
-                EXPECT_EQ(told, toldText(file, kStillWriting));
+                EXPECT_EQ(told, toldText(file, stillWriting()));
             EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
         }
     }
@@ -1141,7 +1164,8 @@ private:
 }  // namespace
 
 // A writer that cuts the file and writes it 1.5 or 5 s later: the user changes an option 50 ms after
-// the cut, a window saves its place 3 s after it, a third setting is saved once the writer is done.
+// the cut, a window saves its place 3 s after it, a third setting is saved once the writer is done
+// and its file has settled for the program's looks (the main window's, once a second).
 // After another program put a file of its own in the settings file's place, and after a save that
 // was held, with a lease and without one: the empty file is never taken for the file, so no stub
 // of the program's few keys is written over the writer's text or under what it appends; the change
@@ -1183,6 +1207,8 @@ TEST(SettingsSaves, AFileCutToBeWrittenLaterIsNeverTakenForTheFile)
         const qint64 cut = env.clock.ms();
         LateWriter writer(file, c.holdsItOpen);
         env.clock.at(cut + c.laterMs, [&] { writer.write(text); });
+        for (qint64 at = cut + 1000; at <= cut + c.laterMs + 7000; at += 1000)
+            env.clock.at(at, [] { AppSettings::Look(); });
         env.clock.advanceMs(50);
         EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
         EXPECT_EQ(contents(file), c.laterMs > 1000 ? QByteArray() : text);
@@ -1191,7 +1217,7 @@ TEST(SettingsSaves, AFileCutToBeWrittenLaterIsNeverTakenForTheFile)
         if (c.laterMs > 3000) {
             EXPECT_EQ(contents(file), QByteArray());
         }
-        env.clock.advanceMs(std::max<qint64>(0, cut + c.laterMs + 1 - env.clock.ms()));
+        env.clock.advanceMs(std::max<qint64>(0, cut + c.laterMs + 7000 - env.clock.ms()));
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Width"), QStringLiteral("500")));
 
         const QByteArray saved = contents(file);
@@ -1205,25 +1231,27 @@ TEST(SettingsSaves, AFileCutToBeWrittenLaterIsNeverTakenForTheFile)
             const QVariant* stored = read.find(QLatin1String(key));
             EXPECT_EQ(stored ? stored->toString() : QString(), QLatin1String(value)) << key;
         }
-        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
         EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
     }
 }
 
-// An editor's finished save of a file one line shorter, 3 s before the user changes an option, is the
-// file as the user wants it: the change goes into it at once, and no box speaks of a program still
-// writing. One just saved is waited for where the system cannot tell whether its writer is done,
-// then taken all the same.
-TEST(SettingsSaves, AnEditorsFinishedSaveOfFewerLinesIsTakenAsItStands)
+// An editor's finished save of a file one line shorter, by rename or in place, is taken as it stands
+// once the program's own looks have seen it unchanged for six seconds: a look of the main window's
+// (once a second) 6 s before the user changes an option, and the change goes into it at once, with
+// no box. Seen first by the save itself, it may be a piece of a write that goes on: the change is
+// held and told, and goes in with the next save once the file has settled; its time stamps set 3 s
+// in the past make no difference (they are never held against this computer's clock).
+TEST(SettingsSaves, AnEditorsFinishedSaveOfFewerLinesIsTakenOnceTheProgramsLooksSawItSettle)
 {
     const QByteArray longer = editorsText(3);
     const QByteArray shorter = editorsText(2);
     for (const bool leased : {true, false}) {
         for (const bool byRename : {false, true}) {
-            for (const int agoMs : {3000, 0}) {
+            for (const bool lookedAtBefore : {true, false}) {
                 SCOPED_TRACE(testing::Message() << (leased ? "leased, " : "no lease, ")
-                                                << (byRename ? "saved by rename, " : "saved in place, ") << agoMs
-                                                << " ms before");
+                                                << (byRename ? "saved by rename, " : "saved in place, ")
+                                                << (lookedAtBefore ? "seen 6 s before" : "its times 3 s in the past"));
                 testsupport::SimEnv env;
                 std::optional<platformtest::LeasesRefused> refused;
                 if (!leased)
@@ -1238,32 +1266,89 @@ TEST(SettingsSaves, AnEditorsFinishedSaveOfFewerLinesIsTakenAsItStands)
                     InPlaceEditor editor(file);
                     ASSERT_TRUE(editor.opened() && editor.write(shorter));
                 }
-                if (agoMs > 0) {
-                    const QDateTime then = QDateTime::currentDateTime().addMSecs(-agoMs);
+                if (lookedAtBefore) {
+                    AppSettings::Look();
+                    env.clock.advanceMs(6000);
+                } else {
+                    const QDateTime then = QDateTime::currentDateTime().addMSecs(-3000);
                     QFile stamped(file);
                     ASSERT_TRUE(stamped.open(QIODevice::ReadWrite) &&
                                 stamped.setFileTime(then, QFileDevice::FileModificationTime));
                 }
-                const qint64 before = env.clock.ms();
-                EXPECT_TRUE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
-                EXPECT_EQ(contents(file), QByteArray(shorter).replace("Autoscan=False", "Autoscan=True"));
-                EXPECT_EQ(env.prompts.texts(), QStringList());
-                // Without a lease, a file saved a moment ago is waited for, within the save's pauses.
-                if (leased || agoMs > 0) {
-                    EXPECT_EQ(env.clock.ms(), before);
-                } else {
-                    EXPECT_GT(env.clock.ms(), before);
-                    EXPECT_LE(env.clock.ms() - before, 750);
+                const QByteArray changed = QByteArray(shorter).replace("Autoscan=False", "Autoscan=True");
+                EXPECT_EQ(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true),
+                          lookedAtBefore);
+                if (lookedAtBefore) {
+                    EXPECT_EQ(contents(file), changed);
+                    EXPECT_EQ(env.prompts.texts(), QStringList());
+                    continue;
                 }
+                EXPECT_EQ(contents(file), shorter);
+                EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
+                env.clock.advanceMs(6000);
+                EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+                EXPECT_EQ(contents(file), changed + "\n[Main]\nLeft=1\n");
+            }
+        }
+    }
+}
+
+// Another copy of the program (this test program, run again) saves a file shorter than this one saw
+// it, a window's place of fewer digits: the copy marks what it saved whole, and this one takes it at
+// once, with no box and no wait. The same bytes put in place by another program wait as any
+// shorter file does.
+TEST(SettingsSaves, AShorterFileAnotherCopySavedIsTakenAtOnce)
+{
+    const char kCopy[] = "QUORVEX_SETTINGS_SHORTER_COPY";
+    if (const QString copy = qEnvironmentVariable(kCopy); !copy.isEmpty()) {
+        testsupport::SimEnv env;
+        settingsAt(env, copy);
+        ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("99")));
+        return;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    for (const bool byTheCopy : {true, false}) {
+        for (const bool leased : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (byTheCopy ? "saved by another copy, " : "put in place by another program, ")
+                                            << (leased ? "leased" : "no lease"));
+            testsupport::SimEnv env;
+            std::optional<platformtest::LeasesRefused> refused;
+            if (!leased)
+                refused.emplace();
+            const QString file = env.places->settingsFile();
+            ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1024")));
+            if (byTheCopy) {
+                QProcess copy;
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QString::fromLatin1(kCopy), file);
+                copy.setProcessEnvironment(environment);
+                copy.start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                        QString::fromLatin1(test->name()))});
+                ASSERT_TRUE(copy.waitForFinished(60000));
+                ASSERT_EQ(copy.exitCode(), 0) << (copy.readAllStandardOutput() + copy.readAllStandardError()).toStdString();
+            } else {
+                saveByRename(file, "[Main]\nLeft=99\n");
+            }
+            ASSERT_EQ(contents(file), "[Main]\nLeft=99\n");
+            const qint64 before = env.clock.ms();
+            EXPECT_EQ(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Top"), QStringLiteral("5")), byTheCopy);
+            if (byTheCopy) {
+                EXPECT_EQ(contents(file), "[Main]\nLeft=99\nTop=5\n");
+                EXPECT_EQ(env.clock.ms(), before);
+                EXPECT_EQ(env.prompts.texts(), QStringList());
+            } else {
+                EXPECT_EQ(contents(file), "[Main]\nLeft=99\n");
+                EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
             }
         }
     }
 }
 
 // As the program ends, a change another program's write kept out of the file is saved once more:
-// the end waits for the writer (up to five seconds), and a window's place saved while the program
-// ends goes in with it. A writer that is not done by then: one box says that the program ends
-// without the changes, and promises nothing.
+// the end waits for the writer and for its file to settle (up to twelve seconds), and a window's
+// place saved while the program ends goes in with it. A writer that is not done by then: one box
+// says that the program ends without the changes, and promises nothing.
 TEST(SettingsSaves, AtTheEndAHeldChangeIsSavedOnceTheWriterIsDoneOrToldAsLost)
 {
     for (const int laterMs : {1500, 8000}) {
@@ -1281,15 +1366,15 @@ TEST(SettingsSaves, AtTheEndAHeldChangeIsSavedOnceTheWriterIsDoneOrToldAsLost)
             editor.close();
         });
         EXPECT_FALSE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
-        ASSERT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+        ASSERT_EQ(env.prompts.texts(), QStringList{toldText(file, stillWriting())});
 
         AppSettings::BeginEnd();
         EXPECT_FALSE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("10")));
         EXPECT_EQ(env.prompts.shown.size(), 1u);
         const qint64 end = env.clock.ms();
         const bool saved = AppSettings::SaveAtEnd();
-        EXPECT_LE(env.clock.ms() - end, 5300);
-        if (laterMs < 5000) {
+        EXPECT_LE(env.clock.ms() - end, 12300);
+        if (laterMs < 6000) {
             EXPECT_TRUE(saved);
             EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
             const platform::IniContent read = platform::ReadIniText(contents(file));
@@ -1297,13 +1382,15 @@ TEST(SettingsSaves, AtTheEndAHeldChangeIsSavedOnceTheWriterIsDoneOrToldAsLost)
             EXPECT_EQ(read.find(QStringLiteral("Main/Left"))->toString(), QStringLiteral("10"));
             EXPECT_EQ(env.prompts.shown.size(), 1u);
         } else {
+            // The writer wrote after 8 s; its file had not settled by the end of the wait, and is
+            // left as it wrote it.
             EXPECT_FALSE(saved);
-            EXPECT_EQ(contents(file), QByteArray());
+            EXPECT_EQ(contents(file), text);
             ASSERT_EQ(env.prompts.shown.size(), 2u);
             EXPECT_EQ(env.prompts.texts().at(1),
                       QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\nQuorvex ends without "
                                      "the settings changed since it last saved them.")
-                          .arg(file, kStillWriting));
+                          .arg(file, stillWriting()));
             env.clock.advanceMs(laterMs);
         }
         EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});

@@ -40,7 +40,7 @@ namespace {
 
 using platformtest::editorsText;
 using platformtest::entries;
-using platformtest::kStillWriting;
+using platformtest::stillWriting;
 using platformtest::kUsersFile;
 using platformtest::linesMissing;
 using platformtest::linesTwice;
@@ -188,8 +188,11 @@ private:
 };
 
 // Ten runs of Writer on a file of Lease, in real time: the user's change 50 ms after each cut,
-// a setting of the run's own once the writer is done (the next save, which takes a held change
-// along). The program's side runs in a thread of its own (as another user where asked).
+// a setting of the run's own once the writer is done and its file has settled (the next save,
+// which takes a held change along). The program's side runs in a thread of its own (as another
+// user where asked). The settling time is cut to 0.2 s here (it is 6 s): the writers write their
+// text in one piece after the cut, and a cut file is never taken however long it waits, so the
+// runs show the same with far less waiting in real time.
 void tenRuns(Lease lease, Writer writer)
 {
     if (lease == Lease::OtherUsersFile && ::geteuid() != 0)
@@ -197,6 +200,7 @@ void tenRuns(Lease lease, Writer writer)
     testsupport::SimEnv env;
     platform::SystemClock realTime;
     platform::setClock(&realTime);
+    AppSettings::SetSettleMs(200);
     std::optional<platformtest::LeasesRefused> refused;
     if (lease == Lease::RefusedAsOnAShare)
         refused.emplace();
@@ -243,6 +247,9 @@ void tenRuns(Lease lease, Writer writer)
                 AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), autoscan);
             }
             other.get();
+            // The main window's look, and the file settles.
+            AppSettings::Look();
+            std::this_thread::sleep_for(250ms);
             EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QString::number(run)));
 
             const QByteArray saved = contents(file);
@@ -254,7 +261,7 @@ void tenRuns(Lease lease, Writer writer)
             EXPECT_EQ(option ? option->toString() : QString(), AppSettings::BoolText(autoscan));
             EXPECT_EQ(left ? left->toString() : QString(), QString::number(run));
             for (const QString& told : env.prompts.texts())
-                EXPECT_EQ(told, toldText(file, kStillWriting));
+                EXPECT_EQ(told, toldText(file, stillWriting()));
             EXPECT_EQ(entries(folder), QStringList{QStringLiteral("Quorvex.ini")});
             if (lease == Lease::OtherUsersFile) {
                 struct stat st {};
@@ -264,6 +271,7 @@ void tenRuns(Lease lease, Writer writer)
         }
     });
     program.join();
+    AppSettings::SetSettleMs(0);
     platform::setClock(&env.clock);
 }
 
