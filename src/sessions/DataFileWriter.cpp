@@ -290,17 +290,16 @@ QString HeadTooLongText()
                           "No file was written.");
 }
 
-QString PartialFileText(const QString& path, qint64 records, qint64 total, const QString& what)
+QString PartialFileText(const QString& path, qint64 records, qint64 total)
 {
-    return QStringLiteral("Partial file saved when %1: ").arg(what) +
+    return QStringLiteral("Partial file saved: ") +
            PartialFile::Text(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)), {records, total, 0},
                              PartialFile::Next::Append);
 }
 
 QString CancelledText(const QString& path, qint64 records, qint64 total)
 {
-    return QStringLiteral("User Canceled. ") +
-           PartialFileText(path, records, total, QStringLiteral("the upload was canceled"));
+    return QStringLiteral("User Canceled. ") + PartialFileText(path, records, total);
 }
 
 QString OtherInstrumentText(const QString& path, const QString& watched, const QString& found, bool atOnce,
@@ -312,7 +311,7 @@ QString OtherInstrumentText(const QString& path, const QString& watched, const Q
     if (atOnce)
         text += QStringLiteral("It answered without a pause, so the records read cannot be told from its own. ");
     if (kept)
-        return text + PartialFileText(path, records, total, QStringLiteral("the other sensor answered")) +
+        return text + PartialFileText(path, records, total) +
                QStringLiteral("\r\n\r\nPut the lead back on %1 first.").arg(watched);
     if (append)
         text += QStringLiteral("Nothing was appended: \"%1\" holds its %2 records as before.")
@@ -571,8 +570,7 @@ private:
     // that the file could not be written.
     void tellLostLine(bool kept)
     {
-        const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_,
-                                                    QStringLiteral("the port failed"))
+        const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_)
                                   : fileErrorText();
         prompts_.message(Modbus::LineLostText(file), platform::Icon::Critical,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
@@ -603,8 +601,7 @@ private:
                                      platform::appTitle(), platform::Answer::OK);
             } else {
                 prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\n") +
-                                     (kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_,
-                                                             QStringLiteral("the read failed"))
+                                     (kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0, total_)
                                            : fileErrorText()),
                                  platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                  platform::Answer::OK);

@@ -202,9 +202,9 @@ QString FileErrorText(const QString& path, const QString& reason);
 QString FileChangedText();
 // The message shown when the text head cannot hold the instrument's texts.
 QString HeadTooLongText();
-// What an upload that ended early kept, after What ("the port failed"): the file, its whole records
-// of the session's Total, and that an append adds the rest (PartialFile::Text).
-QString PartialFileText(const QString& path, qint64 records, qint64 total, const QString& what);
+// What an upload that ended early kept: "Partial file saved: " and the file, its whole records of
+// the session's Total, and that an append adds the rest (PartialFile::Text).
+QString PartialFileText(const QString& path, qint64 records, qint64 total);
 // The message of an upload the user cancelled, with the file and its records of Total.
 QString CancelledText(const QString& path, qint64 records, qint64 total);
 // The message of an upload that met another instrument at the address: Watched names the one

@@ -229,8 +229,9 @@ TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
             // A cancel names the file and what it holds, as a lost line does.
             if (c.how == How::Cancel) {
                 EXPECT_EQ(env.prompts.texts(),
-                          QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1\" holds the %2 records "
-                                                     "uploaded before the upload was canceled.")
+                          QStringList{QStringLiteral("User Canceled. Partial file saved: "
+                                                     "\"%1\" holds %2 whole records of the session's 480. To add the "
+                                                     "rest, upload the session again into this file and choose Append.")
                                           .arg(file)
                                           .arg(kept)});
             }
@@ -378,7 +379,11 @@ TEST_F(Upload, TheLeadMovedUnderAnUploadKeepsThePelagixsRecordsAndTheTreeShowsWh
                        "0000020001 answers at its address now")))
         << env.prompts.texts().constFirst().toStdString();
     EXPECT_TRUE(env.prompts.texts().constFirst().contains(
-        QStringLiteral("holds the %1 records uploaded before the other sensor answered.").arg(kept)));
+        QStringLiteral("Partial file saved: \"%1\" holds %2 whole records of the "
+                       "session's 480.")
+            .arg(file)
+            .arg(kept)))
+        << env.prompts.texts().constFirst().toStdString();
     const SensorTreeNode* node = frmSensor::Instance()->tree().find(SensorTree::SensorKey(1));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->text, QStringLiteral("KP40: serial number 0000020001, not read"));

@@ -268,15 +268,14 @@ TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
     };
     const Case cases[] = {
         {"new layout", 12, 7, false,
-         "Selected File ends inside a record: it holds 100 whole records and 7 bytes of the next, where its head "
-         "promised 30,000 records. Only the whole records are read."},
+         "Selected File holds 100 whole records of the session's 30,000, and 7 bytes of the next, which are not "
+         "read. To add the rest, upload the session again into this file and choose Append."},
         {"old layout", 1, 1, false,
-         "Selected File ends inside a record: it holds 100 whole records and 1 byte of the next. Only the whole "
-         "records are read."},
+         "Selected File holds 100 whole records, and 1 byte of the next, which is not read. To complete it, upload "
+         "the session again into this file and choose Append."},
         {"ends after a record", 12, 0, false,
-         "Selected File holds 100 of the 30,000 records its session held when the upload began: the upload stopped "
-         "early. The 100 records are read; to add the rest, upload the session again into this file and choose "
-         "Append."},
+         "Selected File holds 100 whole records of the session's 30,000. To add the rest, upload the session again "
+         "into this file and choose Append."},
         {"ends after the record its head promised last", 12, 0, false, nullptr, 100},
         {"holds more than its head promised", 12, 0, false, nullptr, 60},
         {"old layout ends after a record", 1, 0, false, nullptr},

@@ -228,10 +228,12 @@ TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
     const df::TvdParts parts = expected(bad, 1);
     const qint64 kept = 120 / bad.recordWords();
     EXPECT_EQ(rows[3].status, QStringLiteral("Partial, %1 of 80: run again").arg(kept));
-    EXPECT_TRUE(rows[3].statusTip.endsWith(QStringLiteral("\"Bad_Session 1_10006.tvd\" holds %1 of 80 records. Run the "
-                                                          "batch upload again to append the rest.")
-                                               .arg(kept)))
-        << rows[3].statusTip.toStdString();
+    // The tip says in words why reading stopped, what the file holds of the session, and what to do.
+    EXPECT_EQ(rows[3].statusTip,
+              QStringLiteral("Reading the sensor stopped: a reply came damaged or did not fit the request.\n\"Bad_Session "
+                             "1_10006.tvd\" holds %1 whole records of the session's 80. Run the batch upload again: it "
+                             "appends the rest to this file.")
+                  .arg(kept));
     EXPECT_TRUE(readAll(partial) == parts.head + parts.config + parts.session +
                                         parts.records.left(kept * 2 * bad.recordWords()));
     for (int n : {0, 1, 2, 3})
@@ -291,7 +293,8 @@ TEST_F(Batch, AnUploadCutHalfWayKeepsAPartialFileThatTheNextRunCompletes)
     EXPECT_GT(held, 300);
     EXPECT_LT(held, 700);
     EXPECT_EQ(rows[0].status, QStringLiteral("Partial, %1 of 700: run again").arg(held));
-    EXPECT_TRUE(rows[0].statusTip.contains(QStringLiteral("\"Well_Lake_10003.tvd\" holds %1 of 700 records.").arg(held)))
+    EXPECT_TRUE(rows[0].statusTip.contains(
+        QStringLiteral("\"Well_Lake_10003.tvd\" holds %1 whole records of the session's 700.").arg(held)))
         << rows[0].statusTip.toStdString();
     EXPECT_TRUE(rows[0].red);
 }

@@ -389,7 +389,13 @@ TEST_F(Writer, AFailedReadPartWayKeepsThePartialFileThatHoldsARecord)
     const Result r = write(kept, 1, true);
     EXPECT_EQ(r.end, End::RecordReadFailed);
     EXPECT_EQ(r.records, made);
-    EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("\r\n\r\nPartial file saved!")));
+    EXPECT_TRUE(env.prompts.texts().constLast().endsWith(
+        QStringLiteral("\r\n\r\nPartial file saved: \"%1\" holds %2 whole records of the session's "
+                       "%3. To add the rest, upload the session again into this file and choose Append.")
+            .arg(kept)
+            .arg(made)
+            .arg(r.total)))
+        << env.prompts.texts().constLast().toStdString();
     const df::TvdParts parts = expected(i, 1);
     EXPECT_EQ(readAll(kept), parts.head + parts.config + parts.session + records.left(made * recordBytes));
     EXPECT_EQ(env.main.statusText, QStringLiteral("%1 Records ").arg(made));
@@ -431,8 +437,9 @@ TEST_F(Writer, CancelStopsAfterTheRecordWithAPartialFile)
     EXPECT_EQ(r.end, End::Cancelled);
     EXPECT_EQ(r.records, 8);
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1\" holds the 8 records uploaded before "
-                                         "the upload was canceled.")
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1\" holds "
+                                         "8 whole records of the session's 300. To add the rest, upload the session "
+                                         "again into this file and choose Append.")
                               .arg(file)});
     CSensor back;
     ASSERT_TRUE(back.ReadFile(file, true));

@@ -136,10 +136,10 @@ TEST_F(LeadMoved, ThePartialFileHoldsOnlyTheFirstInstrumentsRecordsAndSaysHowMan
             EXPECT_EQ(env.prompts.texts().constFirst(),
                       QStringLiteral("This upload was reading the %1 with serial number 0000010003, but a KP40 with "
                                      "serial number 0000020003 answers at its address now: the lead may have been "
-                                     "moved.\r\n\r\nPartial file saved: \"%2\" holds the %3 records uploaded before "
-                                     "the other sensor answered.\r\n\r\nPut the lead back on the %1 with serial "
-                                     "number 0000010003 and upload the session again into this file: Append adds the "
-                                     "rest.")
+                                     "moved.\r\n\r\nPartial file saved: \"%2\" holds "
+                                     "%3 whole records of the session's 2,000. To add the rest, upload the session "
+                                     "again into this file and choose Append.\r\n\r\nPut the lead back on the %1 "
+                                     "with serial number 0000010003 first.")
                           .arg(read, file)
                           .arg(kept));
             EXPECT_EQ(env.main.statusExt, QStringLiteral("Upload Failed "));
@@ -168,9 +168,8 @@ TEST_F(LeadMoved, ThePartialFileHoldsOnlyTheFirstInstrumentsRecordsAndSaysHowMan
         ASSERT_TRUE(back.ReadFile(file, false));
         EXPECT_EQ(back.RecordCount(), kept);
         EXPECT_EQ(env.prompts.texts(),
-                  QStringList{QStringLiteral("Selected File holds %1 of the 2,000 records its session held when the "
-                                             "upload began: the upload stopped early. The %1 records are read; to add "
-                                             "the rest, upload the session again into this file and choose Append.")
+                  QStringList{QStringLiteral("Selected File holds %1 whole records of the session's 2,000. To add the "
+                                             "rest, upload the session again into this file and choose Append.")
                                   .arg(QLocale().toString(kept))});
     }
 }

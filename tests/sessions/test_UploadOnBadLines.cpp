@@ -119,7 +119,9 @@ TEST_F(UploadOnBadLines, TheFileIsTheInstrumentsRecordsOrAnExactPrefix)
             EXPECT_GT(r.records, 0);
             EXPECT_LT(r.records, kRecords);
             EXPECT_TRUE(got == heads + parts.records.left(r.records * recordBytes)) << got.size() << " bytes";
-            EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+            EXPECT_TRUE(env.prompts.texts().constLast().endsWith(
+                DataFileWriter::PartialFileText(file, r.records, r.total)))
+                << env.prompts.texts().constLast().toStdString();
         }
     }
 }

@@ -145,7 +145,8 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
     });
     env.prompts.onShow = nullptr;
     EXPECT_TRUE(data.exports.empty());
-    EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+    EXPECT_TRUE(env.prompts.texts().constLast().contains(QStringLiteral("Partial file saved: ")))
+        << env.prompts.texts().constLast().toStdString();
     EXPECT_TRUE(fileAtBox);
 }
 
@@ -196,7 +197,10 @@ TEST_F(UploadWindow, AReplyThatComesLateIsNotTakenForOtherRecords)
             // The heads and exactly the 60 records uploaded, each its own.
             const df::TvdParts parts = expected(*inst, 1);
             EXPECT_EQ(got, parts.head + parts.config + parts.session + parts.records.left(60 * 2 * inst->recordWords()));
-            EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+            EXPECT_TRUE(env.prompts.texts().constLast().contains(
+                QStringLiteral("holds 60 whole records of the session's 600. To add the rest, upload the session "
+                               "again into this file and choose Append.")))
+                << env.prompts.texts().constLast().toStdString();
         }
         // Let the held replies come and go before the next case.
         env.clock.advanceMs(5000);
@@ -273,7 +277,9 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
             EXPECT_GT(kept, 0);
             EXPECT_LT(kept, 600);
             EXPECT_EQ(written, parts.head + parts.config + parts.session + parts.records.left(kept * recordBytes));
-            what = QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
+            what = QStringLiteral("Partial file saved: \"%1\" holds %2 whole records of the "
+                                  "session's 600. To add the rest, upload the session again into this file and "
+                                  "choose Append.")
                        .arg(file)
                        .arg(kept);
         }
@@ -312,8 +318,9 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
     });
     env.prompts.onShow = nullptr;
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" holds the 2 records uploaded "
-                                         "before the upload was canceled.")
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" "
+                                         "holds 2 whole records of the session's 30. To add the rest, upload the "
+                                         "session again into this file and choose Append.")
                               .arg(base)});
     EXPECT_EQ(statusAtBox, QStringLiteral("Record 2"));
     EXPECT_EQ(counterAtBox, QStringLiteral("2 / 30"));

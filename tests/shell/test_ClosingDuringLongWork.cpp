@@ -225,8 +225,9 @@ TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgram
     EXPECT_LT(records, whole.records.size());
     EXPECT_EQ(records % (2 * sensor.RecordSize()), 0);
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" holds the %2 records uploaded "
-                                         "before the upload was canceled.")
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" "
+                                         "holds %2 whole records of the session's 2,000. To add the rest, upload the "
+                                         "session again into this file and choose Append.")
                               .arg(base)
                               .arg(records / (2 * sensor.RecordSize()))});
     EXPECT_EQ(leftOver(), QStringList());
