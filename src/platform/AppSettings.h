@@ -26,9 +26,10 @@
 // moment of another program's write: a file that another program holds open for writing (the
 // system tells so on local disks), or that changes while it is read, or is empty where the program
 // saw it hold text (cut to be written anew, also by a program that writes it through opens of its
-// own later), or that the program's own looks saw change less than six seconds ago (another
-// program may be writing it in pieces; the file's time stamps are never held against this
-// computer's clock), or (where the system cannot tell) has changed within the last moments, is
+// own later), or that the program's own looks saw written in place to another size, or shorter
+// than it saw it, less than six seconds ago (another program may be writing it in pieces; the
+// file's time stamps are never held against this computer's clock), or (where the system cannot
+// tell) has changed within the last moments, is
 // read again after a pause, for at most three quarters of a second; then the change is held and
 // told, and tried again with the next save and at the end (SaveAtEnd). A file another copy of the
 // program saved (marked so, where the file system keeps extended attributes) is taken at once.

@@ -781,6 +781,132 @@ TEST(SaveDialogs, AnUploadIsRefusedWhileTheDialogIsOpenWhereItsFileDoesNotFit)
     platform::setPrompts(&program.prompts);
 }
 
+// Replace of an earlier upload of a 20,000-record session: the new file is written beside the old
+// one until it is whole, so the folder needs the room for all of it. The dialog takes the folder
+// (Append would add to the file in place); Replace chosen in the question that follows is refused
+// where the folder has room for the old file only, before any record is asked for, and the dialog
+// opens again; with room for both the upload is written.
+TEST(SaveDialogs, AReplaceIsRefusedWhereTheNewFileDoesNotFitBesideTheOldOne)
+{
+    Program program(20000);
+    const QString title = QStringLiteral("Save Session Data to File");
+    const testsupport::datafiles::TvdParts parts = testsupport::datafiles::fromLogger(*program.logger, 2);
+    const QByteArray whole = parts.bytes();
+    // An earlier upload that stopped half-way: its head promises all 20,000 records.
+    const QByteArray earlier = parts.head + parts.config + parts.session + parts.records.left(parts.records.size() / 2);
+    const QString needs = QString::number((whole.size() + 1023) / 1024) + QStringLiteral(" KB");
+    const QDir documents(gPrefs.gsDefaultPath);
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    for (const bool roomForTwo : {false, true}) {
+        SCOPED_TRACE(roomForTwo ? "room for both files" : "room for the old file only");
+        // The old file and what is free beside it: the new file, or only what Append would add.
+        // (In whole pages, as the disk counts its room.)
+        const qint64 room =
+            ((roomForTwo ? whole.size() + 32 * 1024 : whole.size() - earlier.size() + 32 * 1024) + 4095) / 4096 * 4096;
+        ASSERT_LT(room, roomForTwo ? 2 * whole.size() : whole.size());
+        testsupport::FullFolder full(documents.filePath(QStringLiteral("replace-%1").arg(int(roomForTwo))), room,
+                                     2 * 1024 * 1024);
+        REQUIRE_FULL_FOLDER(full, room);
+        ASSERT_TRUE(full.put(QStringLiteral("Lake.tvd"), earlier));
+        ASSERT_EQ(full.freeBytes(), room);
+        const QString lake = QDir(full.path()).filePath(QStringLiteral("Lake.tvd"));
+        QStringList shown;
+        program.select(QStringLiteral("S002P001"));
+        const auto typeThere = [&program, &full](QWidget* w) {
+            program.env.bus.clearRequests();
+            typeName(QDir(full.path()).filePath(QStringLiteral("Lake")))(w);
+        };
+        const auto replace = [](QWidget* w) {
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdReplace")), Qt::LeftButton);
+        };
+        const auto isQuestion = [](QWidget* w) { return w->objectName() == QLatin1String("frmOverwrite"); };
+        std::vector<Step> steps{{fileDialog(title), typeThere}, {isQuestion, replace}};
+        if (roomForTwo) {
+            steps.push_back({[](QWidget* w) { return w == frmUpload::Instance(); },
+                             [](QWidget* w) {
+                                 QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+                                 apptest::closeDialog(w);
+                             }});
+        } else {
+            steps.insert(steps.end(), {{isMessageBox, okInto(shown)}, {fileDialog(title), cancel()}});
+        }
+        EXPECT_EQ(runSteps([&] { program.main->RunCommand(QStringLiteral("mnuSessionUpload")); }, steps), QStringList());
+        if (roomForTwo) {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_TRUE(contents(lake) == whole);
+            EXPECT_EQ(full.others(), QStringList{QStringLiteral("Lake.tvd")});
+            continue;
+        }
+        EXPECT_EQ(shown, QStringList{title + QStringLiteral(": \"Lake.tvd\" cannot be replaced in the folder \"%1\": %2 "
+                                                            "for a file of %3: the new file is written beside the old "
+                                                            "one until it is whole, so the folder needs room for both."
+                                                            "\r\nNothing was saved. Choose another folder or name.")
+                                                 .arg(full.path(), testsupport::FullFolder::reason(), needs)});
+        // Only the session's start was read, to know the file for an earlier upload: no record.
+        EXPECT_LE(program.env.bus.requests().size(), 3u);
+        EXPECT_TRUE(contents(lake) == earlier);
+        EXPECT_EQ(full.others(), QStringList{QStringLiteral("Lake.tvd")});
+        EXPECT_EQ(full.freeBytes(), room);
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// File Display > Export as an Excel workbook of a file of 20,000 records: the dialog counts the room
+// the workbook takes, measured on the file's records, never less than the workbook written. A
+// folder with nine tenths of it free is refused while the dialog is open, naming the room; one with
+// the room takes the workbook.
+TEST(SaveDialogs, AWorkbookExportIsRefusedWhereTheWorkbookDoesNotFit)
+{
+    Program program(20000);
+    const QString title = QStringLiteral("Export Session Data");
+    const QDir documents(gPrefs.gsDefaultPath);
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    const auto typeAsWorkbook = [](const QString& name) {
+        return [name](QWidget* w) {
+            qobject_cast<QFileDialog*>(w)->selectNameFilter(QStringLiteral("Excel (*.xlsx)"));
+            typeName(name)(w);
+        };
+    };
+    const auto noOpen = [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); };
+    ASSERT_TRUE(frmData::Display(program.dataFile));
+    qint64 written = 0;
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "room for the workbook" : "nine tenths of its room");
+        const qint64 room = fits ? 2 * 1024 * 1024 : (written * 9 / 10) / 4096 * 4096;
+        testsupport::FullFolder full(documents.filePath(QStringLiteral("book-%1").arg(int(fits))), room, 4 * 1024 * 1024);
+        REQUIRE_FULL_FOLDER(full, room);
+        const QString name = QDir(full.path()).filePath(QStringLiteral("Lake"));
+        QStringList shown;
+        std::vector<Step> steps{{fileDialog(title), typeAsWorkbook(name)}};
+        if (fits)
+            steps.push_back({isMessageBox, noOpen});
+        else
+            steps.insert(steps.end(), {{isMessageBox, okInto(shown)}, {fileDialog(title), cancel()}});
+        EXPECT_EQ(runSteps([&] { program.main->RunCommand(QStringLiteral("mnuFileExport")); }, steps), QStringList());
+        if (fits) {
+            written = QFileInfo(name + QStringLiteral(".xlsx")).size();
+            ASSERT_GT(written, 300 * 1024);  // more than the old estimate's half
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        const QRegularExpression refusal(
+            QStringLiteral("^%1: \"Lake\" cannot be saved in the folder \"%2\": %3 for a file of ([0-9,]+) KB\.\r\n"
+                           "Nothing was saved\. Choose another folder or name\.$")
+                .arg(QRegularExpression::escape(title), QRegularExpression::escape(full.path()),
+                     QRegularExpression::escape(testsupport::FullFolder::reason())));
+        const QRegularExpressionMatch match = refusal.match(shown[0]);
+        ASSERT_TRUE(match.hasMatch()) << shown[0].toStdString();
+        const qint64 named = match.captured(1).remove(QLatin1Char(',')).toLongLong();
+        EXPECT_GE(named * 1024, written);
+        EXPECT_LE(named * 1024, written * 115 / 100 + 1024);
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), room);
+    }
+    platform::setPrompts(&program.prompts);
+}
+
 // Export Graph: a picture larger than the room in the folder is refused while the dialog is open,
 // by the size of the picture as the type chosen encodes it; a smaller one of another type goes in.
 TEST(SaveDialogs, AGraphPictureIsRefusedWhereItDoesNotFit)

@@ -1,10 +1,17 @@
-// MEASURE (temporary): workbook and CSV sizes of lively sessions against the estimates.
+// The room an export takes, as the save dialogs count it before anything is written, against the
+// files the exports really write, on sessions as the instruments log them (what they read live,
+// wandering a little, once a minute): never below the real size, and within 15 % of it. The
+// workbook and CSV file of a data file's records (measured on them: File Display > Export), of
+// every channel layout the exports know (each logging model, the raw counts beside the values, the
+// old layout, a compensated file), and the estimate an upload makes for its copy before a record is
+// read (values only), at 2,000 and 20,000 records; at 100,000 for the widest layout and for the
+// upload's copy of a level sensor's session.
 
 #include "DataFilesFixture.h"
 
-#include "ModelCodes.h"
 #include "ChannelProfiles.h"
 #include "Demo.h"
+#include "ModelCodes.h"
 #include "datafiles/ExportPaths.h"
 #include "datafiles/ExportTable.h"
 #include "datafiles/RecordGrid.h"
@@ -12,9 +19,9 @@
 #include "sensor/Solutions.h"
 
 #include <QFileInfo>
-#include <QElapsedTimer>
 
-#include <cstdio>
+#include <cmath>
+#include <random>
 
 using namespace datafilestest;
 
@@ -29,11 +36,14 @@ protected:
         gcSolutions.addLine(QStringLiteral("PH,KCl sat,2"));
     }
     ~ExportRoom() override { gcSolutions.clear(); }
-    QString livelyFile(int model, int records, const QString& name)
+
+    // A session of Records records, once a minute, of a logger of Model with its field channels,
+    // each record what the instrument reads live (its readings wander as the demo's do).
+    QString livelyFile(int model, int records)
     {
         sim::LoggingInstrument& inst = sim::addLogger(env.bus, nextAddress_++, model, 0, 0);
         if (model == ModelCode::Pelagix)
-            sim::setAdvancedItem(inst, 1, 4, 2);
+            sim::setAdvancedItem(inst, 1, 4, 2);  // fill solution 2 of the table
         sim::makeLively(inst, 0, sessionStart(), 77u + unsigned(model));
         sim::LoggingInstrument::SessionPlan plan;
         plan.name = QStringLiteral("Field run");
@@ -44,61 +54,130 @@ protected:
         const int words = std::max(0, inst.recordWords() - 2);
         QByteArray bytes;
         bytes.reserve(qsizetype(records) * (words + 2) * 2);
+        std::vector<std::uint16_t> w(std::size_t(words), 0);
         for (int k = 0; k < records; ++k) {
-            std::vector<std::uint16_t> w;
             for (int i = 0; i < words; ++i)
-                w.push_back(inst.recordValue(k, i));
+                w[std::size_t(i)] = inst.recordValue(k, i);
             bytes += df::record(sessionStart().addSecs(qint64(k) * 60), w);
         }
-        return df::writeFile(path(name), df::fromLogger(inst, 1, bytes).bytes());
+        return df::writeFile(path(QStringLiteral("m%1-%2.tvd").arg(model).arg(records)),
+                             df::fromLogger(inst, 1, bytes).bytes());
+    }
+
+    // A compensated file of Records records: a level and its temperature wandering around 4.19 psi
+    // and 16.5 degrees, the barometric reading's time 20 s before each record's.
+    QString compensatedFile(int records)
+    {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> noise(-1, 1);
+        std::vector<df::TvbRecord> out;
+        out.reserve(std::size_t(records));
+        for (int k = 0; k < records; ++k) {
+            const float swing = 0.004f * std::sin(float(k) / 40.0f);
+            out.push_back(tvbRecord(k, 4.187f * (1 + swing + 0.001f * noise(random)),
+                                    16.5f * (1 + swing + 0.001f * noise(random)),
+                                    18.91f * (1 + swing + 0.001f * noise(random)),
+                                    {qint16(8250 + 30 * noise(random)), qint16(4216 + 20 * noise(random)), 0, 0}));
+        }
+        return df::writeFile(path(QStringLiteral("c%1.tvb").arg(records)), compensated(out));
+    }
+
+    struct Sizes {
+        qint64 workbook = 0, workbookMeasured = 0, csv = 0, csvMeasured = 0;
+        int valueColumns = 0;
+    };
+    // The exports of File (raw counts beside the values when ShowRaw) written, and measured.
+    Sizes exportsOf(const QString& file, bool showRaw, bool compensated = false, bool withCsv = true)
+    {
+        Sizes out;
+        auto s = read(file);
+        std::unique_ptr<CSensor> baro;
+        if (compensated) {
+            baro = std::make_unique<CSensor>();
+            EXPECT_TRUE(baro->ExtractBaroData(file));
+        }
+        datafiles::RecordGrid grid;
+        grid.Build(*s, showRaw, compensated);
+        datafiles::ExportSource source;
+        source.sensor = s.get();
+        source.baro = baro.get();
+        source.grid = &grid;
+        source.recordCount = s->RecordCount();
+        source.compensated = compensated;
+        source.showRaw = showRaw;
+        datafiles::ExportTable table;
+        QString error;
+        EXPECT_TRUE(table.Build(source, error)) << error.toStdString();
+        const QString book = path(QStringLiteral("out.xlsx"));
+        const QString csv = path(QStringLiteral("out.csv"));
+        EXPECT_TRUE(datafiles::WriteWorkbook(table, book, error)) << error.toStdString();
+        out.workbook = QFileInfo(book).size();
+        out.workbookMeasured = datafiles::MeasuredWorkbookBytes(table);
+        if (withCsv) {
+            EXPECT_TRUE(datafiles::WriteCsv(table, csv, error)) << error.toStdString();
+            out.csv = QFileInfo(csv).size();
+            out.csvMeasured = datafiles::MeasuredCsvBytes(table);
+        }
+        out.valueColumns = table.valueColumns();
+        return out;
+    }
+
+    // Estimate at least Real and at most 15 % above it.
+    static void expectFair(const char* what, qint64 estimate, qint64 real)
+    {
+        EXPECT_GE(estimate, real) << what << ": " << estimate << " estimated, " << real << " written";
+        EXPECT_LE(double(estimate), 1.15 * double(real)) << what << ": " << estimate << " estimated, " << real
+                                                          << " written";
     }
 };
 
-TEST_F(ExportRoom, Measure)
+const int kModels[] = {ModelCode::KP40, ModelCode::Pelagix, ModelCode::MVQ, ModelCode::KXR, ModelCode::KC40,
+                       ModelCode::ZKXR, ModelCode::KC44, ModelCode::MVQE, ModelCode::KP44};
+
+}  // namespace
+
+TEST_F(ExportRoom, EveryLayoutOfTwoThousandAndTwentyThousandRecords)
 {
-    const int models[] = {1, ModelCode::Pelagix, ModelCode::MVQ, ModelCode::KXR, ModelCode::KC40, ModelCode::ZKXR, ModelCode::KC44, ModelCode::MVQE, ModelCode::KP44};
-    for (const int model : models) {
-        for (const int records : {2000, 20000, 100000}) {
-            const QString file = livelyFile(model, records, QStringLiteral("m%1_%2.tvd").arg(model).arg(records));
-            auto s = read(file);
+    for (const int model : kModels) {
+        for (const int records : {2000, 20000}) {
+            SCOPED_TRACE(testing::Message() << ModelCode::Name(model) << ", " << records << " records");
+            const QString file = livelyFile(model, records);
             for (const bool raw : {false, true}) {
-                datafiles::RecordGrid grid;
-                grid.Build(*s, raw, false);
-                datafiles::ExportSource src;
-                src.sensor = s.get();
-                src.grid = &grid;
-                src.recordCount = s->RecordCount();
-                src.showRaw = raw;
-                datafiles::ExportTable table;
-                QString error;
-                ASSERT_TRUE(table.Build(src, error));
-                const QString out = path(QStringLiteral("out.xlsx"));
-                QElapsedTimer t;
-                t.start();
-                ASSERT_TRUE(datafiles::WriteWorkbook(table, out, error)) << error.toStdString();
-                const qint64 ms = t.elapsed();
-                const QString csv = path(QStringLiteral("out.csv"));
-                ASSERT_TRUE(datafiles::WriteCsv(table, csv, error));
-                const qint64 size = QFileInfo(out).size();
-                const qint64 csize = QFileInfo(csv).size();
-                const int columns = table.valueColumns();
-                QElapsedTimer t2;
-                t2.start();
-                const qint64 measured = datafiles::MeasuredWorkbookBytes(table);
-                const qint64 ms2 = t2.elapsed();
-                const qint64 cm = datafiles::MeasuredCsvBytes(table);
-                const qint64 formula = datafiles::EstimatedWorkbookBytes(records, columns);
-                std::printf("model %2d raw %d cols %2d rec %6d xlsx %9lld formula %+6.1f%% measured %+6.1f%%  csv %9lld formula %+6.1f%% measured %+6.1f%% (%lld ms, est %lld ms)\n",
-                            model, int(raw), columns, records, (long long)size, 100.0 * (formula - size) / size,
-                            100.0 * (measured - size) / size, (long long)csize,
-                            100.0 * (datafiles::EstimatedCsvBytes(records, columns) - csize) / csize,
-                            100.0 * (cm - csize) / csize, (long long)ms, (long long)ms2);
-                std::fflush(stdout);
-                if (records == 20000)
-                    QFile::copy(out, QStringLiteral("/tmp/x/m%1_r%2.xlsx").arg(model).arg(int(raw)));
+                // The raw counts of every model at 2,000 records, of the two widest at 20,000.
+                if (raw && records > 2000 && model != ModelCode::Pelagix && model != ModelCode::KC44)
+                    continue;
+                SCOPED_TRACE(raw ? "with the raw counts" : "values");
+                const Sizes s = exportsOf(file, raw);
+                expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+                expectFair("CSV, measured", s.csvMeasured, s.csv);
+                // The upload's copy, before a record is read: values only.
+                if (!raw) {
+                    expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(records, s.valueColumns),
+                               s.workbook);
+                    EXPECT_GE(datafiles::EstimatedCsvBytes(records, s.valueColumns), s.csv);
+                }
             }
         }
     }
+    for (const int records : {2000, 20000}) {
+        SCOPED_TRACE(testing::Message() << "compensated, " << records << " records");
+        const Sizes s = exportsOf(compensatedFile(records), false, true);
+        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+        expectFair("CSV, measured", s.csvMeasured, s.csv);
+    }
 }
 
-}  // namespace
+TEST_F(ExportRoom, AHundredThousandRecords)
+{
+    {
+        SCOPED_TRACE("Pelagix with the raw counts: eight value columns");
+        const Sizes s = exportsOf(livelyFile(ModelCode::Pelagix, 100000), true, false, false);
+        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+    }
+    {
+        SCOPED_TRACE("KP44: an upload's copy");
+        const Sizes s = exportsOf(livelyFile(ModelCode::KP44, 100000), false, false, false);
+        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+        expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(100000, s.valueColumns), s.workbook);
+    }
+}

@@ -12,6 +12,8 @@
 #include "sessions/frmBatchUpload.h"
 
 #include "BatchLine.h"
+#include "DataFiles.h"
+#include "FullFolder.h"
 #include "LeadMove.h"
 #include "LayoutChecks.h"
 #include "Locales.h"
@@ -611,4 +613,76 @@ TEST_F(BatchWindows, TheBatchUploadsOutcomesShowInFull)
     // The partial files, named as a whole upload's would be.
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Pier_Session 1_10004.tvd"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Moved_Session 1_10007.tvd"))));
+}
+
+// The batch upload's folder is checked against what the ticked rows' last sessions take, as the
+// Sensor window read them (each file's head and its records), before any instrument is read: two
+// loggers of 20,000 records into a folder with 48 KiB free are refused in the folder dialog, which
+// names each with its room and the room in all, and nothing goes out on the line; with the room for
+// both the upload runs.
+TEST_F(BatchWindows, TheBatchUploadsFolderIsRefusedBeforeAnyReadWhereTheSessionsDoNotFit)
+{
+    const auto options = [](const char* description) {
+        sim::ProfileOptions o;
+        o.description = QLatin1String(description);
+        return o;
+    };
+    sim::LoggingInstrument& north = sim::addLogger(env.bus, 3, ModelCode::ZKXR, 1, 20000, options("North"));
+    sim::LoggingInstrument& south = sim::addLogger(env.bus, 5, ModelCode::ZKXR, 1, 20000, options("South"));
+    scan();
+    namespace df = testsupport::datafiles;
+    const QByteArray northFile = df::fromLogger(north, 1).bytes();
+    const QByteArray southFile = df::fromLogger(south, 1).bytes();
+    ASSERT_EQ(df::fromLogger(north, 1).records.size(), qint64(20000) * 2 * north.recordWords());
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto kb = [](qint64 bytes) { return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB"); };
+    for (const qint64 room : {qint64(48 * 1024), qint64(1024 * 1024)}) {
+        SCOPED_TRACE(testing::Message() << room / 1024 << " KiB free");
+        const bool fits = room > northFile.size() + southFile.size();
+        testsupport::FullFolder full(env.dir.filePath(QStringLiteral("full-%1").arg(room)), room, 2 * 1024 * 1024);
+        REQUIRE_FULL_FOLDER(full, room);
+        frmBatchOperations w;
+        ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+        w.SetMode(QStringLiteral("UPLOAD"));
+        w.show();
+        QCoreApplication::processEvents();
+        gPrefs.gsDefaultPath = full.path();
+        env.prompts.shown.clear();
+        env.bus.clearRequests();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            frmBatchUploadFolder* f = frmBatchUploadFolder::Instance();
+            ASSERT_NE(f, nullptr);
+            f->cmdOK_Click();
+            stayedOpen = f->isVisible();
+            if (stayedOpen)
+                f->reject();
+        });
+        env.prompts.answer(platform::Answer::Yes);
+        w.cmdOK_Click();
+        if (fits) {
+            EXPECT_FALSE(stayedOpen);
+            EXPECT_EQ(statuses(w), (QStringList{QStringLiteral("Session Uploaded"), QStringLiteral("Session Uploaded")}));
+            EXPECT_TRUE(readAll(QDir(full.path()).filePath(QStringLiteral("North_Session 1_10003.tvd"))) == northFile);
+            EXPECT_TRUE(readAll(QDir(full.path()).filePath(QStringLiteral("South_Session 1_10005.tvd"))) == southFile);
+            continue;
+        }
+        EXPECT_TRUE(stayedOpen);
+        const QStringList told = env.prompts.texts();
+        ASSERT_EQ(told.size(), 2) << told.join(u'|').toStdString();  // the question, then the refusal
+        EXPECT_EQ(told.at(1),
+                  QStringLiteral("The last sessions of the ticked sensors do not fit into the folder \"%1\": %2 for "
+                                 "their files of %3 in all.\r\n\r\nZKXR: North, \"Session 1\": %4\r\nZKXR: South, "
+                                 "\"Session 1\": %5\r\n\r\nNothing was uploaded. Choose another folder, or untick "
+                                 "sensors.")
+                      .arg(full.path(), testsupport::FullFolder::reason(), kb(northFile.size() + southFile.size()),
+                           kb(northFile.size()), kb(southFile.size())));
+        EXPECT_TRUE(env.bus.requests().empty()) << env.bus.requests().size() << " requests went out";
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), room);
+        EXPECT_EQ(statuses(w), (QStringList{QString(), QString()}));
+    }
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -384,4 +386,72 @@ TEST(SettingsFileThroughARun, ARunThatChangesNothingWritesNothingAndSaysNothing)
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_TRUE(contents(file) == earlier);
     }
+}
+
+// File > Exit while another program writes the settings file in pieces (it cut the file, wrote a
+// third, and writes the rest 4 s later through an open of its own): the program does not stand
+// still without a sign. A window says that it saves the settings changed in the run, that another
+// program changed the file moments ago, and how long it waits at most; the program takes no other
+// input meanwhile. Once the writer is done and its file has settled, the run's changes go in with
+// every line the writer wrote, and the program ends.
+TEST(SettingsFileThroughARun, ExitDuringAnotherProgramsWriteShowsWhatItWaitsForAndThenSaves)
+{
+    ShellEnv env;
+    const QString file = env.places->settingsFile();
+    const QByteArray users = "[Defaults]\nDefaultPath=/home/u/data\n[Options]\nAutoscan=False\n";
+    ASSERT_TRUE(put(file, users));
+    QByteArray text = users + "[Notes]\n";
+    for (int n = 1; n <= 12; ++n)
+        text += "Line" + QByteArray::number(n) + "=written by the other program\n";
+    const qsizetype third = text.size() / 3;
+    const QByteArray name = QFile::encodeName(file);
+    const auto append = [name](const QByteArray& piece) {
+        QFile out(QFile::decodeName(name));
+        EXPECT_TRUE(out.open(QIODevice::Append) && out.write(piece) == piece.size());
+    };
+    QStringList signs;
+    QStringList others;  // other windows that took input meanwhile
+    qint64 cut = 0;
+    runOnce(env, [&](Main& main) {
+        chooseCompany(main, QStringLiteral("Acme Instruments"));
+        env.prompts.shown.clear();
+        // The other program cuts the file and writes its first third; the user's change then is
+        // held and told.
+        cut = env.clock.ms();
+        ASSERT_EQ(::truncate(name.constData(), 0), 0);
+        append(text.left(third));
+        env.clock.at(cut + 4000, [&] { append(text.mid(third)); });
+        chooseCompany(main, QStringLiteral("Bolt & Sons"));
+        ASSERT_EQ(env.prompts.texts().size(), 1);
+        EXPECT_TRUE(env.prompts.texts().constFirst().contains(AppSettings::StillWritingText()));
+        // What shows while the end waits, every second of the program's clock.
+        for (qint64 at = cut + 500; at < cut + 20000; at += 1000)
+            env.clock.at(at, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible())
+                        continue;
+                    if (w->objectName() == QLatin1String("frmEndWait"))
+                        signs << w->findChild<QLabel*>(QStringLiteral("lblEndWait"))->text();
+                    else if (w != &main && w->isModal())
+                        others << w->objectName();
+                }
+            });
+    });
+    ASSERT_FALSE(signs.isEmpty()) << "the end showed nothing while it waited";
+    for (const QString& sign : signs) {
+        EXPECT_TRUE(sign.startsWith(QStringLiteral("Saving the settings changed in this run into the file\n") + file))
+            << sign.toStdString();
+        EXPECT_TRUE(sign.contains(QStringLiteral("Another program changed that file moments ago")));
+    }
+    EXPECT_EQ(others, QStringList());
+    // It waited for the writer and for its file to settle, no longer than it said at most.
+    EXPECT_GE(env.clock.ms(), cut + 4000 + 6000);
+    EXPECT_LE(env.clock.ms(), cut + 14000);
+    const QByteArray saved = contents(file);
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Autoscan"))
+            EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString() << "\n" << saved.toStdString();
+    EXPECT_TRUE(saved.contains("CompanyName=Bolt & Sons\n")) << saved.toStdString();
+    EXPECT_EQ(saved.count("[Defaults]"), 1) << saved.toStdString();
+    EXPECT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
 }
