@@ -4,8 +4,9 @@
 // workbook and CSV file of a data file's records (measured on them: File Display > Export), of
 // every channel layout the exports know (each logging model, the raw counts beside the values, the
 // old layout, a compensated file), and the estimate an upload makes for its copy before a record is
-// read (values only), at 2,000 and 20,000 records; at 100,000 for the widest layout and for the
-// upload's copy of a level sensor's session.
+// read (values only), at 2,000 and 20,000 records (the raw counts at 20,000 for the two widest
+// models); at 100,000 for the widest layout and for the upload's copy of a level sensor's session;
+// and under each desktop language.
 
 #include "DataFilesFixture.h"
 
@@ -17,6 +18,8 @@
 #include "datafiles/RecordGrid.h"
 #include "datafiles/WorkbookExport.h"
 #include "sensor/Solutions.h"
+
+#include "Locales.h"
 
 #include <QFileInfo>
 
@@ -179,5 +182,22 @@ TEST_F(ExportRoom, AHundredThousandRecords)
         const Sizes s = exportsOf(livelyFile(ModelCode::KP44, 100000), false, false, false);
         expectFair("workbook, measured", s.workbookMeasured, s.workbook);
         expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(100000, s.valueColumns), s.workbook);
+    }
+}
+
+// Under every desktop language (Qt's and the C library's) the measures hold: the head's dates and
+// the CSV's month names follow the desktop's language, and the measures follow them.
+TEST_F(ExportRoom, TheMeasuresHoldInEveryDesktopLanguage)
+{
+    const QString file = livelyFile(ModelCode::Pelagix, 6000);
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        SCOPED_TRACE(testsupport::LocaleName(locale));
+        const testsupport::PinnedLocale pinned(locale);
+        const std::string name = locale.name().toStdString() + ".UTF-8";
+        const testsupport::CLibraryLocale library(locale.language() == QLocale::C ? "C" : name.c_str());
+        ASSERT_TRUE(library.active());
+        const Sizes s = exportsOf(file, false);
+        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+        expectFair("CSV, measured", s.csvMeasured, s.csv);
     }
 }
