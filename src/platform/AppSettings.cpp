@@ -872,6 +872,12 @@ void SetLeasesRefused(bool refused) { gLeaseRefusal = refused ? EINVAL : 0; }
 
 void SetSettleMs(qint64 ms) { gSettleMs = ms > 0 ? ms : kSettleMs; }
 
+void ForgetLooks()
+{
+    looks() = Looks{};
+    longest() = Longest{};
+}
+
 void Look()
 {
     const QString file = platform::places().settingsPath();

@@ -120,5 +120,8 @@ void SetLeasesRefused(bool refused);
 // Tests that let another program write in real time shorten the settling time (6000 ms); 0 puts
 // it back.
 void SetSettleMs(qint64 ms);
+// Tests that put settings into the file as a run before this one left them (not as another
+// program writing it meanwhile) start the program's looks at it afresh, as a start does.
+void ForgetLooks();
 
 }  // namespace AppSettings

@@ -448,9 +448,11 @@ TEST(SettingsFileThroughARun, ExitDuringAnotherProgramsWriteShowsWhatItWaitsForA
     EXPECT_GE(env.clock.ms(), cut + 4000 + 6000);
     EXPECT_LE(env.clock.ms(), cut + 14000);
     const QByteArray saved = contents(file);
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty() && !line.startsWith("Autoscan"))
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("Autoscan")) {
             EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString() << "\n" << saved.toStdString();
+        }
+    }
     EXPECT_TRUE(saved.contains("CompanyName=Bolt & Sons\n")) << saved.toStdString();
     EXPECT_EQ(saved.count("[Defaults]"), 1) << saved.toStdString();
     EXPECT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();

@@ -9,6 +9,7 @@
 
 #include "PtyServer.h"
 
+#include "platform/AppSettings.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
 
@@ -90,11 +91,16 @@ public:
         return server;
     }
 
+    // A setting stored as a run before this one left it: the program looks at the file afresh,
+    // as at a start (not as at another program's write meanwhile, which it waits for).
     void setSetting(const QString& section, const QString& key, const QString& value)
     {
-        QSettings s(places->settingsFile(), QSettings::IniFormat);
-        s.setValue(section + QLatin1Char('/') + key, value);
-        s.sync();
+        {
+            QSettings s(places->settingsFile(), QSettings::IniFormat);
+            s.setValue(section + QLatin1Char('/') + key, value);
+            s.sync();
+        }
+        AppSettings::ForgetLooks();
     }
     QString setting(const QString& section, const QString& key)
     {
