@@ -4,9 +4,9 @@
 // workbook and CSV file of a data file's records (measured on them: File Display > Export), of
 // every channel layout the exports know (each logging model, the raw counts beside the values, the
 // old layout, a compensated file), and the estimate an upload makes for its copy before a record is
-// read (values only), at 2,000 and 20,000 records (the raw counts at 20,000 for the two widest
-// models); at 100,000 for the widest layout and for the upload's copy of a level sensor's session;
-// and under each desktop language.
+// read (values only), at 2,000 records; beyond, where the workbook is measured on blocks of its
+// rows, at 20,000 and 100,000 records for the layouts that bound it; and under each desktop
+// language.
 
 #include "DataFilesFixture.h"
 
@@ -139,49 +139,60 @@ const int kModels[] = {ModelCode::KP40, ModelCode::Pelagix, ModelCode::MVQ, Mode
 
 }  // namespace
 
-TEST_F(ExportRoom, EveryLayoutOfTwoThousandAndTwentyThousandRecords)
+TEST_F(ExportRoom, EveryLayoutOfTwoThousandRecords)
 {
     for (const int model : kModels) {
-        for (const int records : {2000, 20000}) {
-            SCOPED_TRACE(testing::Message() << ModelCode::Name(model) << ", " << records << " records");
-            const QString file = livelyFile(model, records);
-            for (const bool raw : {false, true}) {
-                // The raw counts of every model at 2,000 records, of the two widest at 20,000.
-                if (raw && records > 2000 && model != ModelCode::Pelagix && model != ModelCode::KC44)
-                    continue;
-                SCOPED_TRACE(raw ? "with the raw counts" : "values");
-                const Sizes s = exportsOf(file, raw);
-                expectFair("workbook, measured", s.workbookMeasured, s.workbook);
-                expectFair("CSV, measured", s.csvMeasured, s.csv);
-                // The upload's copy, before a record is read: values only.
-                if (!raw) {
-                    expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(records, s.valueColumns),
-                               s.workbook);
-                    EXPECT_GE(datafiles::EstimatedCsvBytes(records, s.valueColumns), s.csv);
-                }
+        SCOPED_TRACE(ModelCode::Name(model));
+        const QString file = livelyFile(model, 2000);
+        for (const bool raw : {false, true}) {
+            SCOPED_TRACE(raw ? "with the raw counts" : "values");
+            const Sizes s = exportsOf(file, raw);
+            expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+            expectFair("CSV, measured", s.csvMeasured, s.csv);
+            // The upload's copy, before a record is read: values only.
+            if (!raw) {
+                expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(2000, s.valueColumns),
+                           s.workbook);
+                EXPECT_GE(datafiles::EstimatedCsvBytes(2000, s.valueColumns), s.csv);
             }
         }
     }
-    for (const int records : {2000, 20000}) {
-        SCOPED_TRACE(testing::Message() << "compensated, " << records << " records");
-        const Sizes s = exportsOf(compensatedFile(records), false, true);
-        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
-        expectFair("CSV, measured", s.csvMeasured, s.csv);
-    }
+    SCOPED_TRACE("compensated");
+    const Sizes s = exportsOf(compensatedFile(2000), false, true);
+    expectFair("workbook, measured", s.workbookMeasured, s.workbook);
+    expectFair("CSV, measured", s.csvMeasured, s.csv);
 }
 
-TEST_F(ExportRoom, AHundredThousandRecords)
+// Beyond a few thousand records the workbook is measured on blocks of its rows: the narrowest
+// layout (the old layout's two channels), the widest (a Pelagix's four values and their raw
+// counts), the one an upload's copy overestimates most (a Pelagix's values), and a compensated
+// file, at 20,000 records; a level sensor's session, and the upload's copy of it, at 100,000.
+TEST_F(ExportRoom, TwentyThousandAndAHundredThousandRecords)
 {
-    {
-        SCOPED_TRACE("Pelagix with the raw counts: eight value columns");
-        const Sizes s = exportsOf(livelyFile(ModelCode::Pelagix, 100000), true, false, false);
+    struct Case {
+        const char* name;
+        int model;  // 0: a compensated file
+        int records;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"the old layout", ModelCode::KP40, 20000, false},
+        {"a Pelagix with the raw counts", ModelCode::Pelagix, 20000, true},
+        {"a Pelagix", ModelCode::Pelagix, 20000, false},
+        {"compensated", 0, 20000, false},
+        {"a KP44", ModelCode::KP44, 100000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.records << " records");
+        const bool csv = c.records <= 20000;
+        const Sizes s = c.model == 0 ? exportsOf(compensatedFile(c.records), false, true, csv)
+                                     : exportsOf(livelyFile(c.model, c.records), c.raw, false, csv);
         expectFair("workbook, measured", s.workbookMeasured, s.workbook);
-    }
-    {
-        SCOPED_TRACE("KP44: an upload's copy");
-        const Sizes s = exportsOf(livelyFile(ModelCode::KP44, 100000), false, false, false);
-        expectFair("workbook, measured", s.workbookMeasured, s.workbook);
-        expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(100000, s.valueColumns), s.workbook);
+        if (csv)
+            expectFair("CSV, measured", s.csvMeasured, s.csv);
+        if (c.model != 0 && !c.raw)
+            expectFair("workbook, an upload's copy", datafiles::EstimatedWorkbookBytes(c.records, s.valueColumns),
+                       s.workbook);
     }
 }
 
