@@ -190,7 +190,7 @@ private:
 // Ten runs of Writer on a file of Lease, in real time: the user's change 50 ms after each cut,
 // a setting of the run's own once the writer is done and its file has settled (the next save,
 // which takes a held change along). The program's side runs in a thread of its own (as another
-// user where asked). The settling time is cut to 0.2 s here (it is 6 s): the writers write their
+// user where asked). The settling time is cut to 0.1 s here (it is 6 s): the writers write their
 // text in one piece after the cut, and a cut file is never taken however long it waits, so the
 // runs show the same with far less waiting in real time.
 void tenRuns(Lease lease, Writer writer)
@@ -200,7 +200,7 @@ void tenRuns(Lease lease, Writer writer)
     testsupport::SimEnv env;
     platform::SystemClock realTime;
     platform::setClock(&realTime);
-    AppSettings::SetSettleMs(200);
+    AppSettings::SetSettleMs(100);
     std::optional<platformtest::LeasesRefused> refused;
     if (lease == Lease::RefusedAsOnAShare)
         refused.emplace();
@@ -249,7 +249,7 @@ void tenRuns(Lease lease, Writer writer)
             other.get();
             // The main window's look, and the file settles.
             AppSettings::Look();
-            std::this_thread::sleep_for(250ms);
+            std::this_thread::sleep_for(120ms);
             EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QString::number(run)));
 
             const QByteArray saved = contents(file);
