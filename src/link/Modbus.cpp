@@ -733,7 +733,7 @@ QString FailureDetail(StatusCode code)
     const QueryReply& q = gLastFailedQuery;
     if (q.serial == 0 || q.status != code || code == stsOK)
         return {};
-    if (q.commandMayBeTaken)
+    if (q.commandMayBeTaken && !q.refusal && !q.otherRequestsReply)
         return QStringLiteral("The sensor at address %1 may have taken it: its reply did not come, and what the sensor "
                               "shows could not tell. It was not sent again, so that it is not carried out twice; "
                               "Rescan Sensors (F5) shows what the sensor holds.")
@@ -765,7 +765,7 @@ QString FailureText(StatusCode code)
     if (code == stsNotConfirmed)
         return detail;
     const QueryReply& q = gLastFailedQuery;
-    if (q.commandMayBeTaken)
+    if (q.commandMayBeTaken && !q.refusal && !q.otherRequestsReply)
         return STS::StatusText(code) + QStringLiteral("\r\n\r\n") + detail;
     const QString head = q.refusal ? STS::StatusText(stsErrorResponse) : QStringLiteral("** Modbus Unmatched Response **");
     return head + QStringLiteral("\r\n\r\n") + detail;

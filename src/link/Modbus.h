@@ -278,14 +278,14 @@ enum class CommandState {
 // address change, the load of a firmware image): Values written from StartRegister (each sent as
 // the low 16 bits of its integer value; none: a request for no registers; more than one frame
 // holds are sent as WriteBlock would, the frames before the last as plain writes, the last one
-// being the command). The
-// command's request goes out on one try at a time: when a try went out and no echo came (the
-// instrument may have taken it and its reply been lost, or a repeater's copies hidden it),
-// nothing is sent again before ReadBack (the caller, which knows the command, reads what the
-// instrument shows) tells: Taken ends it as written (stsOK); NotTaken lets it go out again, up to
-// giRetries more tries; Unknown ends it with that try's failure, told as a command that may have
-// been taken (QueryReply::commandMayBeTaken). No ReadBack: Unknown. A refusal before anything
-// was sent, a cancel, a lost line end it at once.
+// being the command). The command's request goes out on one try at a time. When a try went out
+// and no echo came (the instrument may have taken it and its reply been lost), nothing is sent
+// again before ReadBack (the caller, which knows the command, reads what the instrument shows)
+// tells: Taken ends it as written (stsOK); NotTaken lets it go out again, up to giRetries more
+// tries; Unknown ends it with that try's failure, told as a command that may have been taken
+// (QueryReply::commandMayBeTaken). No ReadBack: Unknown. A try the instrument refused (an
+// exception reply only that try can have sent) was not taken: the next goes out without a read.
+// Nothing sent (the permit refused it), a cancel or a lost line end it at once.
 StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const QString& description,
                         const std::vector<double>& values, const std::function<CommandState()>& readBack);
 

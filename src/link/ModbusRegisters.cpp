@@ -208,18 +208,23 @@ StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const Q
             const quint64 before = QueriesMade();
             QByteArray reply;
             rc = QueryR(permit, FC::WriteMultipleRegisters, request, reply, 4, 200, 0, name, false);
-            if (rc == stsOK || QueriesMade() == before)
-                return rc;
+            // The permit may have asked who answers first: the last query must be this write's.
             QueryReply sent = LastQuery();
+            if (rc == stsOK || rc == stsNotConfirmed || sent.serial <= before ||
+                sent.function != FC::WriteMultipleRegisters)
+                return rc;
             // Nothing went out, or nothing can be read now.
             if (sent.triesSent == 0 || rc == stsUserAbort || OperationCancelled() || LineLosses() != losses)
                 return rc;
+            // Refused (an exception reply only this try can have sent): not taken, nothing to read.
+            if (sent.refusal)
+                continue;
             const CommandState state = readBack ? readBack() : CommandState::Unknown;
             Utils::LogErrorLine(QStringLiteral("  %1: no echo came; %2").arg(description, QLatin1String(commandStateName(state))));
             if (state == CommandState::Taken)
                 return stsOK;
             // The command's own outcome is the last query's, not the reads' that looked.
-            sent.commandMayBeTaken = state == CommandState::Unknown && !sent.refusal;
+            sent.commandMayBeTaken = state == CommandState::Unknown;
             sent.commandNotTaken = state == CommandState::NotTaken;
             NoteQuery(sent);
             if (state == CommandState::Unknown || LineLosses() != losses)
