@@ -46,6 +46,11 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         if (rc != stsOK) {
             row.red = true;
             row.status = rc == stsNotConfirmed ? gate.RowText() : STS::StatusText(rc);
+            // Sent, no echo, and the session list could not be read back: it was not sent again.
+            if (rc != stsNotConfirmed && Modbus::LastQuery().commandMayBeTaken) {
+                row.status = QStringLiteral("May be erased: no reply");
+                row.statusTip = Modbus::FailureText(rc);
+            }
             allOK = false;
         } else {
             row.status = QStringLiteral("Erased");
