@@ -438,7 +438,7 @@ bool BatchStart::StartSessions()
         if (StartPathFor(s.SensorCode(), s.FirmwareVersion()) == StartPath::Legacy) {
             RegisterWords block = EncodeLegacyStart(DecodeHeader(w->header));
             block[0] = startValue;
-            rc = SessionStart::SendLegacyStart(w->gate->Permit(), s, block);
+            rc = SessionStart::SendLegacyStart(w->gate->Permit(), s, block, true);
         } else {
             rc = SessionStart::SendStartCommand(w->gate->Permit(), s, startValue);
         }

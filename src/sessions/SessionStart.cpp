@@ -67,11 +67,14 @@ Modbus::CommandState StartShown(const CSensor& sensor)
     return started ? Modbus::CommandState::Taken : Modbus::CommandState::NotTaken;
 }
 
-StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, const std::vector<double>& command,
-                            bool* mayHaveStarted)
+namespace {
+// The start command's words (one, or the old start block) as a command that is never sent twice.
+StatusCode sendStart(const Modbus::WritePermit& permit, CSensor& sensor, const std::vector<double>& command,
+                     bool* mayHaveStarted, bool raiseTimeout = true)
 {
     const int savedTimeout = gComm.giTimeout;
-    gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
+    if (raiseTimeout)
+        gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
     if (mayHaveStarted)
         *mayHaveStarted = false;
     // Never sent twice: after a try whose reply did not come, the status block tells whether the
@@ -84,19 +87,20 @@ StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, 
     gComm.giTimeout = savedTimeout;
     return rc;
 }
+}  // namespace
 
 StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue, bool* mayHaveStarted)
 {
-    return SendStartCommand(permit, sensor, std::vector<double>{double(startValue)}, mayHaveStarted);
+    return sendStart(permit, sensor, std::vector<double>{double(startValue)}, mayHaveStarted);
 }
 
 StatusCode SendLegacyStart(const Modbus::WritePermit& permit, CSensor& sensor, const RegisterWords& block,
-                           bool* mayHaveStarted)
+                           bool raiseTimeout, bool* mayHaveStarted)
 {
     std::vector<double> words;
     for (int i = 0; i < LegacyStartWords; ++i)
         words.push_back(double(block.at(static_cast<std::size_t>(i)) & 0xFFFF));
-    return SendStartCommand(permit, sensor, words, mayHaveStarted);
+    return sendStart(permit, sensor, words, mayHaveStarted, raiseTimeout);
 }
 
 QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start)
@@ -353,7 +357,7 @@ bool writeStart(const Modbus::WritePermit& permit, CSensor& sensor, SessionStart
             RegisterWords block = EncodeLegacyStart(header);
             block[0] = startValue;
             const WriteOutcome::Watch watch;
-            rc = SendLegacyStart(permit, sensor, block, &startMayRun);
+            rc = SendLegacyStart(permit, sensor, block, false, &startMayRun);
             WriteOutcome::NoteStep(done, QStringLiteral("the session with its start command"), rc, watch, true);
         } else {
             const RegisterWords words = EncodeHeader(header);

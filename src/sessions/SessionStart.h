@@ -68,9 +68,10 @@ bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input);
 StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue,
                             bool* mayHaveStarted = nullptr);
 // The same for model 1 below firmware 20: the old start block (LegacyStartWords words from the
-// command register, its word 0 the start value), whose last frame starts the session.
+// command register, its word 0 the start value), whose last frame starts the session; the
+// time-out raised only when RaiseTimeout (the batch start raises it, the Session window does not).
 StatusCode SendLegacyStart(const Modbus::WritePermit& permit, CSensor& sensor, const RegisterWords& block,
-                           bool* mayHaveStarted = nullptr);
+                           bool raiseTimeout, bool* mayHaveStarted = nullptr);
 // The one box of a start cut part-way (Done: the steps that went out, the one that failed and
 // how; StartMayRun: the start command itself may have been taken; Lost: the sentence of a port
 // that went away under it): which steps went out, and whether a session may be running now.
