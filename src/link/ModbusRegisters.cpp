@@ -220,7 +220,7 @@ StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const Q
             if (sent.refusal)
                 continue;
             const CommandState state = readBack ? readBack() : CommandState::Unknown;
-            Utils::LogErrorLine(QStringLiteral("  %1: no echo came; %2").arg(description, QLatin1String(commandStateName(state))));
+            Utils::LogErrorLine(QStringLiteral("  %1: its own echo did not come; %2").arg(description, QLatin1String(commandStateName(state))));
             if (state == CommandState::Taken)
                 return stsOK;
             // The command's own outcome is the last query's, not the reads' that looked.
