@@ -733,6 +733,11 @@ QString FailureDetail(StatusCode code)
     const QueryReply& q = gLastFailedQuery;
     if (q.serial == 0 || q.status != code || code == stsOK)
         return {};
+    if (q.commandMayBeTaken && !q.refusal && !q.otherRequestsReply)
+        return QStringLiteral("The sensor at address %1 may have taken it: its reply did not come, and what the sensor "
+                              "shows could not tell. It was not sent again, so that it is not carried out twice; "
+                              "Rescan Sensors (F5) shows what the sensor holds.")
+            .arg(q.address);
     if (q.refusal)
         return QStringLiteral("The sensor at address %1 refused the request (exception code %2)%3.")
             .arg(q.address)
@@ -760,6 +765,8 @@ QString FailureText(StatusCode code)
     if (code == stsNotConfirmed)
         return detail;
     const QueryReply& q = gLastFailedQuery;
+    if (q.commandMayBeTaken && !q.refusal && !q.otherRequestsReply)
+        return STS::StatusText(code) + QStringLiteral("\r\n\r\n") + detail;
     const QString head = q.refusal ? STS::StatusText(stsErrorResponse) : QStringLiteral("** Modbus Unmatched Response **");
     return head + QStringLiteral("\r\n\r\n") + detail;
 }
@@ -868,7 +875,7 @@ Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, b
             scanner.feed(x.line.readAll(), h.waited.completeMs);
             h.read = true;
             if (scanner.answered() || scanner.stray().isEmpty() ||
-                !gRecent.onlyCopies(scanner.stray(), {}, x.clock.us(), true))
+                !(gRecent.onlyCopies(scanner.stray(), {}, x.clock.us(), true) || OnlyOtherReplies(scanner.stray(), request)))
                 return h;
         }
         h.lineInStep = false;
@@ -1125,8 +1132,9 @@ bool hearOwnReplyAfter(Exchange& x, Exchanged& e, const QByteArray& answer)
 // after the copy, is told by its bytes: the line is heard until it is quiet. Otherwise, on a line
 // seen repeating its replies, a read is asked again once the line is quiet, and its answer taken
 // when the same comes back (two requests may well have equal replies: two erased flash blocks) or
-// when it is no copy; a write is sent again only when no echo came behind it while the line went
-// quiet (an echo names only the registers written: it cannot be told by its bytes). After
+// when it is no copy; a write is never sent again here: an echo came (an echo names only the
+// registers written: it cannot be told by its bytes, and a write sent twice may do twice what it
+// asks), and the line is only heard until quiet so that its own echo is taken in. After
 // kAskedAgain such tries without an answer that is more than a copy, the request has none. On any
 // other line see hearOwnReplyAfter.
 void askAgainIfCopy(Exchange& x, Exchanged& e, int address, int functionCode, const QByteArray& data,
@@ -1162,8 +1170,12 @@ void askAgainIfCopy(Exchange& x, Exchanged& e, int address, int functionCode, co
             e.heardAfter = q.own;
             return;
         }
-        if (write && q.same > 0)
-            return;  // its own echo is among them (or it is its own)
+        // An echo came: the write was taken. It names only the registers written, so a copy of
+        // an equal echo (the same register written before) cannot be told from it; the line was
+        // heard until quiet so that the write's own echo, when it comes behind the copy, is
+        // taken in here. A write goes out again only when no echo came at all.
+        if (write)
+            return;
         if (q.ended) {
             e.status = OperationCancelled() ? stsUserAbort : x.portFailure();
             return;
@@ -1206,11 +1218,14 @@ ReplyVerdict judge(Exchange& x, const Exchanged& e, const QByteArray& data, QByt
     }
     judged = scanner.all();
     const bool answered = scanner.answered();
-    // Around the answer, nothing but copies of it or of replies taken lately (a repeater's).
+    // Around the answer, nothing but copies of it or of replies taken lately, or whole replies of
+    // other forms (a repeater's copies, in front of the answer or behind it).
     const auto onlyCopiesAround = [&] {
         const qint64 nowUs = x.clock.us();
-        return gRecent.onlyCopies(scanner.strayBeforeAnswer(), scanner.answer(), nowUs, false) &&
-               gRecent.onlyCopies(scanner.strayAfterAnswer(), scanner.answer(), nowUs, true);
+        const QByteArray before = scanner.strayBeforeAnswer();
+        const QByteArray after = scanner.strayAfterAnswer();
+        return (gRecent.onlyCopies(before, scanner.answer(), nowUs, false) || OnlyOtherReplies(before, request)) &&
+               (gRecent.onlyCopies(after, scanner.answer(), nowUs, true) || OnlyOtherReplies(after, request));
     };
     if (!e.heard.lineInStep || (answered && (onlyCopiesOf(judged, scanner.answer()) || onlyCopiesAround())))
         judged = answered ? scanner.answer() : scanner.rest();

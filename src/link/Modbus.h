@@ -76,6 +76,11 @@ struct QueryReply : ExchangeReply {
     int function = -1;
     StatusCode status = stsOK;
     int triesSent = 0;
+    // A command (WriteCommand) that went out and got no echo, after which what the instrument
+    // shows could not tell whether it took it: it was not sent again, and may have been taken.
+    bool commandMayBeTaken = false;
+    // Such a command after which the instrument showed that it did not take it.
+    bool commandNotTaken = false;
 };
 const QueryReply& LastQuery();
 void NoteQuery(QueryReply query);
@@ -259,6 +264,30 @@ StatusCode WriteBlock(const WritePermit& permit, qint32 startRegister, QByteArra
 // before anything is sent.
 StatusCode WriteWords(const WritePermit& permit, qint32 startRegister, qint32 count, const RegisterWords& words,
                       const QString& description, bool silent);
+
+// ---- Commands that must not be given twice ----
+
+// What an instrument shows of a command that went out to it and whose echo did not come.
+enum class CommandState {
+    Taken,     // the command's effect: it took it
+    NotTaken,  // the state from before the command: it did not take it
+    Unknown,   // the read failed, or what it shows cannot tell
+};
+
+// A command the instrument must not be given twice (a session start, an erase, a reset, an
+// address change, the load of a firmware image): Values written from StartRegister (each sent as
+// the low 16 bits of its integer value; none: a request for no registers; more than one frame
+// holds are sent as WriteBlock would, the frames before the last as plain writes, the last one
+// being the command). The command's request goes out on one try at a time. When a try went out
+// and no echo came (the instrument may have taken it and its reply been lost), nothing is sent
+// again before ReadBack (the caller, which knows the command, reads what the instrument shows)
+// tells: Taken ends it as written (stsOK); NotTaken lets it go out again, up to giRetries more
+// tries; Unknown ends it with that try's failure, told as a command that may have been taken
+// (QueryReply::commandMayBeTaken). No ReadBack: Unknown. A try the instrument refused (an
+// exception reply only that try can have sent) was not taken: the next goes out without a read.
+// Nothing sent (the permit refused it), a cancel or a lost line end it at once.
+StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const QString& description,
+                        const std::vector<double>& values, const std::function<CommandState()>& readBack);
 
 // Pairs of bytes (high first) into words[0], words[1], ...; an odd last byte is ignored and the
 // array is never resized (pairs beyond it are dropped).

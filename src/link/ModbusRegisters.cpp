@@ -5,6 +5,7 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Numeric.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -159,6 +160,77 @@ StatusCode WriteRegisters(const WritePermit& permit, qint32 startRegister, const
         QByteArray reply;
         return QueryR(permit, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, gComm.giRetries,
                       QStringLiteral("Write ") + description, false);
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+namespace {
+const char* commandStateName(CommandState state)
+{
+    switch (state) {
+    case CommandState::Taken: return "it shows the command taken";
+    case CommandState::NotTaken: return "it shows the command not taken";
+    case CommandState::Unknown: break;
+    }
+    return "what it shows cannot tell whether it took the command: not sent again";
+}
+}  // namespace
+
+StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const QString& description,
+                        const std::vector<double>& values, const std::function<CommandState()>& readBack)
+{
+    if (values.size() > static_cast<std::size_t>(kMaxWriteValues))
+        return stsException;
+    try {
+        QByteArray payload;
+        for (const double v : values) {
+            qint64 word = 0;
+            if (!registerValue(v, word))
+                return stsException;
+            appendWord(payload, word);
+        }
+        // The words before the command's own frame only fill registers: plain writes.
+        const int perFrame = qBound(1, (gComm.giMaxPacket - kWriteFrameOverhead) / 2, kMaxRegistersPerWrite);
+        const int count = static_cast<int>(values.size());
+        const int last = count > 0 ? ((count - 1) / perFrame) * perFrame : 0;
+        if (last > 0) {
+            QByteArray head = payload.left(2 * last);
+            int headBytes = 2 * last;
+            if (const StatusCode rc = writeBlock(permit, startRegister, head, headBytes, description); rc != stsOK)
+                return rc;
+        }
+        const QByteArray request = writeRequest(startRegister + last, count - last, payload.mid(2 * last));
+        const QString name = QStringLiteral("Write ") + description;
+        const int losses = LineLosses();
+        StatusCode rc = stsOK;
+        for (int tries = gComm.giRetries + 1; tries > 0; --tries) {
+            const quint64 before = QueriesMade();
+            QByteArray reply;
+            rc = QueryR(permit, FC::WriteMultipleRegisters, request, reply, 4, 200, 0, name, false);
+            // The permit may have asked who answers first: the last query must be this write's.
+            QueryReply sent = LastQuery();
+            if (rc == stsOK || rc == stsNotConfirmed || sent.serial <= before ||
+                sent.function != FC::WriteMultipleRegisters)
+                return rc;
+            // Nothing went out, or nothing can be read now.
+            if (sent.triesSent == 0 || rc == stsUserAbort || OperationCancelled() || LineLosses() != losses)
+                return rc;
+            // Refused (an exception reply only this try can have sent): not taken, nothing to read.
+            if (sent.refusal)
+                continue;
+            const CommandState state = readBack ? readBack() : CommandState::Unknown;
+            Utils::LogErrorLine(QStringLiteral("  %1: its own echo did not come; %2").arg(description, QLatin1String(commandStateName(state))));
+            if (state == CommandState::Taken)
+                return stsOK;
+            // The command's own outcome is the last query's, not the reads' that looked.
+            sent.commandMayBeTaken = state == CommandState::Unknown;
+            sent.commandNotTaken = state == CommandState::NotTaken;
+            NoteQuery(sent);
+            if (state == CommandState::Unknown || LineLosses() != losses)
+                return rc;
+        }
+        return rc;
     } catch (const std::exception&) {
         return stsException;
     }

@@ -174,6 +174,39 @@ int MatchReply(const QByteArray& bytes, qsizetype at, const OwedReply& request)
     return 0;
 }
 
+int ReplyFrameLength(const QByteArray& bytes, qsizetype at)
+{
+    const qsizetype have = bytes.size() - at;
+    if (have < 2)
+        return -1;
+    const int function = byteAt(bytes, at + 1);
+    if (function & FC::ExceptionFlag)
+        return kExceptionFrameBytes;
+    switch (function) {
+    case FC::ReadHoldingRegisters:
+    case FC::ReportSlaveId:
+        return have < 3 ? -1 : byteAt(bytes, at + 2) + 5;
+    case FC::WriteMultipleRegisters:
+    case FC::WriteSingleRegister:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+bool OnlyOtherReplies(const QByteArray& bytes, const OwedReply& request)
+{
+    if (bytes.isEmpty())
+        return false;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const int length = ReplyFrameLength(bytes, at);
+        if (length <= 0 || at + length > bytes.size() || !crcGood(bytes, at, length) || MatchReply(bytes, at, request) > 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 bool SameReplyForm(const OwedReply& a, const OwedReply& b)
 {
     return a.address() == b.address() && a.function() == b.function() && a.replyLength == b.replyLength &&
@@ -787,7 +820,7 @@ void RecentReplies::expire(qint64 nowUs)
     if (kept_.count == 0 || nowUs - kept_.cells[kept_.head].atUs <= WindowFloorUs)
         return;
     const qint64 window = windowUs(nowUs);
-    while (kept_.count > 0 && nowUs - kept_.at(0).atUs > window)
+    while (kept_.count > KeptAlways && nowUs - kept_.at(0).atUs > window)
         popOldest();
 }
 
@@ -869,6 +902,13 @@ bool RecentReplies::kept(const QByteArray& reply, qint64 nowUs)
 void RecentReplies::copySeen(const Taken& t, qint64 nowUs)
 {
     const qint64 gap = nowUs - t.atUs;
+    // A copy of a reply kept only as one of the last few (older than the window): the line
+    // repeats, but how long after a reply its copy comes is not taught by a repeater that passes
+    // on the frame it holds when the next request comes, however long after.
+    if (gap > windowUs(nowUs)) {
+        lastCopyUs_ = nowUs;
+        return;
+    }
     if (!repeats(nowUs) || gap >= longestGapUs_ || nowUs - longestGapSeenUs_ > GapKeptUs) {
         longestGapUs_ = gap;
         longestGapSeenUs_ = nowUs;

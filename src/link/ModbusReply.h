@@ -97,6 +97,16 @@ struct OwedReply {
 // function, length, CRC, a read's byte count, a write's echo), 2 an exception reply (address,
 // function + 128, one byte, CRC), -1 not yet whole but could still become one of them, 0 not.
 int MatchReply(const QByteArray& bytes, qsizetype at, const OwedReply& request);
+// The length of the reply frame that begins at Bytes[At], told by its function code as a slave
+// answers it: a read's or an identification's byte count and 5 bytes more, a write's 8, an
+// exception's 5. 0 for any other function, -1 when Bytes end before it can be told.
+int ReplyFrameLength(const QByteArray& bytes, qsizetype at);
+// Whether Bytes (not empty) are nothing but whole replies (ReplyFrameLength) with good CRCs, none
+// of them of Request's reply form (MatchReply): replies to other requests, such as a repeater's
+// copies of replies the line carried before, however old. Around a reply of Request's form they
+// are no part of it, and are put aside. One of Request's form could be its answer as well as the
+// one found, so it is not.
+bool OnlyOtherReplies(const QByteArray& bytes, const OwedReply& request);
 // Two requests whose normal replies cannot be told apart.
 bool SameReplyForm(const OwedReply& a, const OwedReply& b);
 // Whether Earlier's reply is the answer to Later: the same request asked again with nothing but
@@ -317,10 +327,13 @@ private:
 // is a suspicion only, which the transaction settles by listening until the line is quiet and, if
 // need be, asking again (Transaction in Modbus.cpp).
 // What is kept lasts a window: WindowFloorUs, or twice the longest gap seen within the last
-// GapKeptUs and GapMarginUs more when that is longer. A lookup of a reply none of the kept ones can
-// equal (told by its CRC) costs a table read.
+// GapKeptUs and GapMarginUs more when that is longer; the last KeptAlways replies are kept however
+// old they are (a repeater that holds a frame passes it on when the next request comes, which may
+// be long after: a copy of the reply before last, glued to the front of an answer after the user
+// paused). A lookup of a reply none of the kept ones can equal (told by its CRC) costs a table read.
 class RecentReplies {
 public:
+    static constexpr std::size_t KeptAlways = 4;
     static constexpr qint64 WindowFloorUs = 1000000;
     static constexpr qint64 GapMarginUs = 10000;
     static constexpr qint64 GapKeptUs = 60000000;

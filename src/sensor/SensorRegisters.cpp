@@ -10,10 +10,13 @@
 #include "link/Numeric.h"
 #include "link/UtilsFormats.h"
 #include "platform/Platform.h"
+#include "link/STS.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 
 #include <algorithm>
+#include <optional>
 #include <exception>
 
 namespace RM = RegisterMap;
@@ -270,7 +273,19 @@ StatusCode SensorRegisters::QueryAddressWrite(const Modbus::WritePermit& Permit,
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(RM::Address::OpWrite));
-        rc = Modbus::WriteRegisters(Permit, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+        // The instrument takes the address as it stores the write: it is never sent twice. After a
+        // try whose echo did not come, the instrument's own serial number at the new address
+        // shows it taken, at the old one not taken.
+        const int oldAddress = image_.modbusAddress;
+        const auto own = [this](int address) {
+            const std::optional<quint32> serial = InstrumentIdentity::SerialAt(address, image_.newInterface);
+            return serial && InstrumentIdentity::Identifies(*serial) && *serial == static_cast<quint32>(image_.serialNo);
+        };
+        rc = Modbus::WriteCommand(Permit, RM::Address::Register, Op(RM::Address::OpWrite), {word}, [&] {
+            if (own(NewAddress))
+                return Modbus::CommandState::Taken;
+            return own(oldAddress) ? Modbus::CommandState::NotTaken : Modbus::CommandState::Unknown;
+        });
     }
     desktop.setPointer(pointer);
     if (rc == stsOK)
@@ -457,7 +472,9 @@ StatusCode SensorRegisters::KXR_ResetDigital(const Modbus::WritePermit& Permit)
         return stsOK;  // no reset before firmware 2.0
     Modbus::ModbusOp op(Op(R::OpName));
     const qint32 target = Firmware::LoggerResetRegister(image_.firmwareVersion) ? R::Register : RM::AutoClear::Register;
-    return Modbus::WriteRegisters(Permit, target, Op(R::OpName), {double(R::ResetValue)});
+    // Never sent twice: nothing the instrument shows tells whether a reset was taken (its count
+    // goes on from 0), so a try whose echo did not come ends it as one that may have been taken.
+    return Modbus::WriteCommand(Permit, target, Op(R::OpName), {double(R::ResetValue)}, {});
 }
 
 // ---- Session map and names ---------------------------------------------------------------------------
@@ -515,24 +532,62 @@ StatusCode SensorRegisters::ReadSessions(bool& Skipped)
 
 // ---- Session commands -----------------------------------------------------------------------------------
 
+Modbus::CommandState SensorRegisters::SessionCommandShown(int Address, quint16 Command)
+{
+    namespace S = RM::Status;
+    RegisterWords block(S::Words, 0);
+    if (Modbus::ReadRegisters(Address, S::Start, S::Words, block, Op(S::OpRead)) != stsOK)
+        return Modbus::CommandState::Unknown;
+    const int bits = block[S::StatusBits] & 0xFFFF;
+    const bool running = bits & S::BitRunning;
+    const bool pending = running && (bits & S::BitPending);
+    const bool paused = running && !pending && (bits & S::BitPaused);
+    bool taken = false;
+    switch (Command) {
+    case RM::Command::Pause: taken = paused; break;
+    case RM::Command::Resume: taken = running && !pending && !paused; break;
+    case RM::Command::Terminate: taken = !running; break;
+    default: return Modbus::CommandState::Unknown;
+    }
+    return taken ? Modbus::CommandState::Taken : Modbus::CommandState::NotTaken;
+}
+
 StatusCode SensorRegisters::SessionCommandWrite(const Modbus::WritePermit& Permit, quint16 Command, const QString& Operation)
 {
-    return Modbus::WriteRegisters(Permit, RM::Command::Register, Operation, {double(Command)});
+    // Never sent twice: after a try whose echo did not come, the status block shows whether the
+    // instrument took it.
+    const int address = Permit.Address();
+    return Modbus::WriteCommand(Permit, RM::Command::Register, Operation, {double(Command)},
+                                [address, Command] { return SessionCommandShown(address, Command); });
+}
+
+Modbus::CommandState SensorRegisters::EraseShown()
+{
+    bool skipped = false;
+    if (ReadSessionMap(skipped) != stsOK || skipped)
+        return Modbus::CommandState::Unknown;
+    return image_.sessionCount == 0 ? Modbus::CommandState::Taken : Modbus::CommandState::NotTaken;
 }
 
 StatusCode SensorRegisters::SessionEraseWrite(const Modbus::WritePermit& Permit, bool Silent)
 {
     const std::vector<double> command{double(RM::Command::EraseAll), double(RM::Command::EraseGuard)};
-    if (!Silent)
-        return Modbus::WriteRegistersOp(Permit, RM::Command::Register, Op(RM::Command::OpErase), command);
+    // Never sent twice: after a try whose echo did not come, the session map shows whether the
+    // instrument took it (no session left).
+    const auto erase = [&] {
+        return Modbus::WriteCommand(Permit, RM::Command::Register, Op(RM::Command::OpErase), command,
+                                    [this] { return EraseShown(); });
+    };
     platform::Desktop& desktop = platform::desktop();
     const platform::Pointer pointer = desktop.pointer();
     desktop.setPointer(platform::Pointer::Hourglass);
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(RM::Command::OpErase));
-        rc = Modbus::WriteRegisters(Permit, RM::Command::Register, Op(RM::Command::OpErase), command);
+        rc = erase();
     }
     desktop.setPointer(pointer);
+    if (rc != stsOK && !Silent)
+        STS::ShowStatusError(Op(RM::Command::OpErase), rc);
     return rc;
 }

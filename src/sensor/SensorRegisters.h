@@ -112,14 +112,22 @@ public:
     // cannot be read). Skipped as for ReadSessionMap; a failed map read leaves the list empty.
     StatusCode ReadSessions(bool& Skipped);
     // One session command word (pause, resume, terminate), logged under Operation; no bracket
-    // of its own.
+    // of its own. A command never sent twice (Modbus::WriteCommand): after a try whose echo did
+    // not come, the status block tells whether it was taken (SessionCommandShown).
     StatusCode SessionCommandWrite(const Modbus::WritePermit& Permit, quint16 Command, const QString& Operation);
-    // The erase command and its guard word in one write, with the link's own bracket, hourglass
-    // and (unless Silent) failure box.
+    // What the status block of the instrument at Address shows of a pause, resume or terminate
+    // command: paused; running, neither paused nor waiting for its start; no session running.
+    // Unknown when the read fails or for any other command.
+    static Modbus::CommandState SessionCommandShown(int Address, quint16 Command);
+    // The erase command and its guard word in one write, with its own bracket, hourglass and
+    // (unless Silent) failure box; never sent twice: after a try whose echo did not come, the
+    // session map tells whether it was taken (none left).
     StatusCode SessionEraseWrite(const Modbus::WritePermit& Permit, bool Silent = false);
 
 private:
     static QString Op(const char* text) { return QString::fromLatin1(text); }
+    // The session map read again (into the image): no session left, Taken.
+    Modbus::CommandState EraseShown();
     // One register into Into[0] (grown to hold it) when the read succeeds.
     StatusCode ReadOneRegister(qint32 Register, const char* Operation, RegisterWords& Into);
 

@@ -44,6 +44,9 @@ Outcome Watch::outcome(StatusCode rc) const
     if (q.serial > queries_ && q.status == rc) {
         if (q.refusal)
             return Outcome::Refused;
+        // A command the instrument showed afterwards it had not taken.
+        if (q.commandNotTaken)
+            return Outcome::NotSent;
         if (q.otherRequestsReply)
             return Outcome::Unmatched;
         if (q.triesSent == 0 && rc != stsException)

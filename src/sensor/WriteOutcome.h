@@ -30,7 +30,8 @@ namespace WriteOutcome {
 
 enum class Outcome {
     Taken,      // it went through
-    NotSent,    // nothing reached the instrument
+    NotSent,    // nothing reached the instrument (or a command it showed afterwards it had not
+                // taken, Modbus::WriteCommand)
     Refused,    // the instrument answered that it does not take it
     Unmatched,  // a whole reply came that does not tell whether it was taken (another request's
                 // echo, or an exception an earlier try may have sent): what it did is not known

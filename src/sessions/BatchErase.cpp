@@ -3,6 +3,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "sensor/CSensor.h"
 #include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
@@ -10,6 +11,18 @@
 namespace RM = RegisterMap;
 
 namespace sessions {
+
+namespace {
+// After an erase whose echo did not come: the instrument's session list read again (as a batch
+// upload reads it), none left showing the erase taken.
+Modbus::CommandState erasedShown(const BatchRow& row)
+{
+    CSensor sensor;
+    if (sensor.QueryBatchSessionUploadInfo(row.address, row.model, QString()) != stsOK)
+        return Modbus::CommandState::Unknown;
+    return sensor.SessionCount() == 0 ? Modbus::CommandState::Taken : Modbus::CommandState::NotTaken;
+}
+}  // namespace
 
 bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
 {
@@ -27,11 +40,17 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         const StatusCode rc =
             gate.Confirm() != InstrumentIdentity::Verdict::Same
                 ? stsNotConfirmed
-                : Modbus::WriteRegisters(gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
-                                         {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+                : Modbus::WriteCommand(gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
+                                       {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)},
+                                       [&row] { return erasedShown(row); });
         if (rc != stsOK) {
             row.red = true;
             row.status = rc == stsNotConfirmed ? gate.RowText() : STS::StatusText(rc);
+            // Sent, no echo, and the session list could not be read back: it was not sent again.
+            if (rc != stsNotConfirmed && Modbus::LastQuery().commandMayBeTaken) {
+                row.status = QStringLiteral("May be erased: no reply");
+                row.statusTip = Modbus::FailureText(rc);
+            }
             allOK = false;
         } else {
             row.status = QStringLiteral("Erased");

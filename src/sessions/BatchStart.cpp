@@ -13,6 +13,7 @@
 #include "sensor/InstrumentGate.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorRegisters.h"
 #include "sensor/SensorTexts.h"
 #include "sensorwindow/SensorTree.h"
 
@@ -245,9 +246,10 @@ bool BatchStart::StopSessions()
             setStatus(index, BatchStartText::NoComm, true);
         } else if (gate.Confirm() != InstrumentIdentity::Verdict::Same) {
             setStatus(index, gate.RowText(), true);
-        } else if (const StatusCode stop = Modbus::WriteRegisters(gate.Permit(), RM::Command::Register,
-                                                                  QString::fromLatin1(RM::Command::OpBatchStop),
-                                                                  {double(RM::Command::Terminate)});
+        } else if (const StatusCode stop = Modbus::WriteCommand(
+                       gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpBatchStop),
+                       {double(RM::Command::Terminate)},
+                       [&row] { return SensorRegisters::SessionCommandShown(row.address, RM::Command::Terminate); });
                    stop != stsOK) {
             setStatus(index, stop == stsNotConfirmed ? gate.RowText() : BatchStartText::NoStop, true);
         } else if (s.QuerySensorStatus() != stsOK) {
@@ -436,14 +438,7 @@ bool BatchStart::StartSessions()
         if (StartPathFor(s.SensorCode(), s.FirmwareVersion()) == StartPath::Legacy) {
             RegisterWords block = EncodeLegacyStart(DecodeHeader(w->header));
             block[0] = startValue;
-            const int savedTimeout = gComm.giTimeout;
-            gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
-            rc = Modbus::WriteWords(w->gate->Permit(), RM::Command::Register, LegacyStartWords, block,
-                                    QString::fromLatin1(RM::Command::OpStart), true);
-            // A lost reply to a start the instrument took.
-            if (rc != stsOK && rc != stsNotConfirmed && SessionStart::StartTookEffect(s))
-                rc = stsOK;
-            gComm.giTimeout = savedTimeout;
+            rc = SessionStart::SendLegacyStart(w->gate->Permit(), s, block, true);
         } else {
             rc = SessionStart::SendStartCommand(w->gate->Permit(), s, startValue);
         }

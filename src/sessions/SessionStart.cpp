@@ -54,56 +54,53 @@ quint32 records(const QString& text)
 
 }  // namespace
 
-bool StartTookEffect(const CSensor& sensor)
+Modbus::CommandState StartShown(const CSensor& sensor)
 {
     RegisterWords status(RM::Status::Words, 0);
     if (Modbus::ReadRegisters(sensor.ModbusAddress(), RM::Status::Start, RM::Status::Words, status,
                               QString::fromLatin1(RM::Status::OpRead)) != stsOK)
-        return false;
+        return Modbus::CommandState::Unknown;
     const qint64 reported = qint64(status[RM::Status::FreePointer] & 0xFFFF) << 16 | (status[RM::Status::FreePointer + 1] & 0xFFFF);
     // Model 1 reports its free words plus one: a session it took has used some of them.
-    if (Models::Is(sensor.SensorCode(), Model::KP40))
-        return reported - 1 < sensor.FreeSpace();
-    return reported > sensor.FreePointer();
+    const bool started = Models::Is(sensor.SensorCode(), Model::KP40) ? reported - 1 < sensor.FreeSpace()
+                                                                      : reported > sensor.FreePointer();
+    return started ? Modbus::CommandState::Taken : Modbus::CommandState::NotTaken;
 }
+
+namespace {
+// The start command's words (one, or the old start block) as a command that is never sent twice.
+StatusCode sendStart(const Modbus::WritePermit& permit, CSensor& sensor, const std::vector<double>& command,
+                     bool* mayHaveStarted, bool raiseTimeout = true)
+{
+    const int savedTimeout = gComm.giTimeout;
+    if (raiseTimeout)
+        gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
+    if (mayHaveStarted)
+        *mayHaveStarted = false;
+    // Never sent twice: after a try whose reply did not come, the status block tells whether the
+    // instrument took it, and only one that shows it did not gets it again.
+    const WriteOutcome::Watch watch;
+    const StatusCode rc = Modbus::WriteCommand(permit, RM::Command::Register, QString::fromLatin1(RM::Command::OpStart),
+                                               command, [&sensor] { return StartShown(sensor); });
+    if (mayHaveStarted && watch.mayHaveTaken(rc))
+        *mayHaveStarted = true;
+    gComm.giTimeout = savedTimeout;
+    return rc;
+}
+}  // namespace
 
 StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue, bool* mayHaveStarted)
 {
-    const int savedTimeout = gComm.giTimeout;
-    gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
-    StatusCode rc = stsOK;
-    if (mayHaveStarted)
-        *mayHaveStarted = false;
-    const auto write = [&] {
-        const WriteOutcome::Watch watch;
-        const StatusCode written = Modbus::WriteRegisters(permit, RM::Command::Register,
-                                                          QString::fromLatin1(RM::Command::OpStart), {double(startValue)});
-        if (mayHaveStarted && watch.mayHaveTaken(written))
-            *mayHaveStarted = true;
-        return written;
-    };
-    if (!Models::Is(sensor.SensorCode(), Model::KP40)) {
-        const int savedRetries = gComm.giRetries;
-        gComm.giRetries = 0;
-        for (int t = 0; t <= savedRetries; ++t) {
-            rc = write();
-            if (rc == stsOK || rc == stsNotConfirmed)
-                break;
-            if (StartTookEffect(sensor)) {
-                rc = stsOK;
-                break;
-            }
-        }
-        gComm.giRetries = savedRetries;
-    } else {
-        // Model 1: one write with the link's own retries. When its reply was lost, a retry finds
-        // the session running and is refused: the status block tells whether it started.
-        rc = write();
-        if (rc != stsOK && rc != stsNotConfirmed && StartTookEffect(sensor))
-            rc = stsOK;
-    }
-    gComm.giTimeout = savedTimeout;
-    return rc;
+    return sendStart(permit, sensor, std::vector<double>{double(startValue)}, mayHaveStarted);
+}
+
+StatusCode SendLegacyStart(const Modbus::WritePermit& permit, CSensor& sensor, const RegisterWords& block,
+                           bool raiseTimeout, bool* mayHaveStarted)
+{
+    std::vector<double> words;
+    for (int i = 0; i < LegacyStartWords; ++i)
+        words.push_back(double(block.at(static_cast<std::size_t>(i)) & 0xFFFF));
+    return sendStart(permit, sensor, words, mayHaveStarted, raiseTimeout);
 }
 
 QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start)
@@ -360,10 +357,8 @@ bool writeStart(const Modbus::WritePermit& permit, CSensor& sensor, SessionStart
             RegisterWords block = EncodeLegacyStart(header);
             block[0] = startValue;
             const WriteOutcome::Watch watch;
-            rc = Modbus::WriteWords(permit, RM::Command::Register, LegacyStartWords, block,
-                                    QString::fromLatin1(RM::Command::OpStart), true);
+            rc = SendLegacyStart(permit, sensor, block, false, &startMayRun);
             WriteOutcome::NoteStep(done, QStringLiteral("the session with its start command"), rc, watch, true);
-            startMayRun = done.failedMayBeHeld;
         } else {
             const RegisterWords words = EncodeHeader(header);
             const WriteOutcome::Watch headerWatch;

@@ -59,21 +59,27 @@ SessionLayout::Header BuildHeader(const CSensor& sensor, const SessionStartInput
 bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input);
 
 // The start command (0 at once, 1 delayed) to the command register, with the time-out raised to
-// 1.5 x giTimeout + 150 ms. Model 1 gets one write with the link's retries; the new layout gets
-// single-try writes, up to giRetries + 1 tries. After a failed write the status block tells
-// whether the instrument took the start anyway (StartTookEffect), which counts as started.
-// Shows nothing. MayHaveStarted (when given): a failed command went out on a try whose reply
-// was lost (or did not tell), so a session may run all the same.
+// 1.5 x giTimeout + 150 ms, as a command that is never sent twice (Modbus::WriteCommand): up to
+// giRetries + 1 single tries, and after a try whose reply did not come the status block tells
+// whether the instrument took it (StartShown): taken counts as started, not taken lets the next
+// try go out, and a status block that cannot be read ends the start there. Shows nothing.
+// MayHaveStarted (when given): a failed command went out on a try whose reply was lost (or did
+// not tell), so a session may run all the same.
 StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue,
                             bool* mayHaveStarted = nullptr);
+// The same for model 1 below firmware 20: the old start block (LegacyStartWords words from the
+// command register, its word 0 the start value), whose last frame starts the session; the
+// time-out raised only when RaiseTimeout (the batch start raises it, the Session window does not).
+StatusCode SendLegacyStart(const Modbus::WritePermit& permit, CSensor& sensor, const RegisterWords& block,
+                           bool raiseTimeout, bool* mayHaveStarted = nullptr);
 // The one box of a start cut part-way (Done: the steps that went out, the one that failed and
 // how; StartMayRun: the start command itself may have been taken; Lost: the sentence of a port
 // that went away under it): which steps went out, and whether a session may be running now.
 QString CutText(const WriteOutcome::Steps& done, bool startMayRun, const QString& lost);
-// Reads the status block now: true when it shows a session started since the sensor's status was
-// read (the free pointer beyond the sensor's FreePointer; model 1: fewer free words than its
-// FreeSpace). False when the read fails.
-bool StartTookEffect(const CSensor& sensor);
+// Reads the status block now: Taken when it shows a session started since the sensor's status
+// was read (the free pointer beyond the sensor's FreePointer; model 1: fewer free words than its
+// FreeSpace), NotTaken when it does not, Unknown when the read fails.
+Modbus::CommandState StartShown(const CSensor& sensor);
 
 // The moment an instrument whose clock reads Now starts a session delayed to Start: the first
 // time after Now that Start's day of the month, hour, minute and second come round, since the

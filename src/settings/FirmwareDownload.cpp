@@ -177,9 +177,10 @@ QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const Q
             *writeStatus = written;
         return QLatin1String(kWriteFailed);
     }
-    // Only a complete image is ever loaded.
-    const StatusCode reload = Modbus::WriteWords(permit, RM::FirmwareReload::Register, 0, RegisterWords(),
-                                                 QLatin1String(kReloadDescription), true);
+    // Only a complete image is ever loaded, and only once: an instrument loading it may not answer,
+    // and nothing it shows tells whether it took the request.
+    const StatusCode reload =
+        Modbus::WriteCommand(permit, RM::FirmwareReload::Register, QLatin1String(kReloadDescription), {}, {});
     if (reload != stsOK)
         return QLatin1String(kReloadFailed);
     pause(kReloadPauseMs);

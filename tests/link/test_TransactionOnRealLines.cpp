@@ -28,6 +28,8 @@
 #include <modbus/modbus.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -103,7 +105,7 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
         EXPECT_TRUE(help.contains(QLatin1String(line))) << line << "\n" << help.toStdString();
     for (const char* option : {"--instrument", "--remote", "--modem", "--error-rate", "--idle-noise", "--batch-line",
                                "--delay-reply", "--turnaround", "next-lost", "no-carrier", "silent", "lost replies",
-                               "line noise", "a late reply", "--repeat-replies", ":mixed", "a repeated reply"})
+                               "line noise", "a late reply", "--repeat-replies", ":mixed", ":old", ":glued", "a repeated reply"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 
     for (const QStringList& bad : {QStringList{QStringLiteral("--instrument"), QStringLiteral("x")},
@@ -112,6 +114,8 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
                                    QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@2:100:later")},
                                    QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("5-1")},
                                    QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("0.2-1.5:often")},
+                                   QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("0.1:glued:glued")},
+                                   QStringList{QStringLiteral("--repeat-replies"), QStringLiteral("glued")},
                                    QStringList{QStringLiteral("--turnaround"), QStringLiteral("-5")}}) {
         simulator.start(testpaths::Simulator(), bad);
         ASSERT_TRUE(simulator.waitForFinished(5000));
@@ -278,9 +282,108 @@ TEST(TransactionOnRealLines, ARepeatersCopiesAreNeverTakenForAnotherRequestsAnsw
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(failed, 0);
         EXPECT_EQ(bus.requestCount(16), writes);
-        // The relay did repeat the replies.
-        EXPECT_GE(relay.copies(), relay.replies() * int(c.mixed ? 1 : c.gaps.size()) - 2);
+        // The relay did repeat the replies (the last copies come up to 50 ms after their reply).
+        const int copies = relay.replies() * int(c.mixed ? 1 : c.gaps.size()) - 2;
+        QElapsedTimer settle;
+        settle.start();
+        while (relay.copies() < copies && settle.elapsed() < 200)
+            QThread::msleep(5);
+        EXPECT_GE(relay.copies(), copies);
         EXPECT_GE(relay.replies(), 60);
+        real.line.close();
+        server.stopThread();
+    }
+}
+
+// Through a pseudo-terminal and QSerialPort to the simulator, whose repeater (as quorvex-sim
+// --repeat-replies serves it) slips a copy of an older reply in front of each answer, 0.05-0.3 ms
+// after the request (read with the answer or apart), or passes a copy of the reply before last
+// behind each reply, or repeated one reply only, a while before; the user pauses for more than a
+// second early on, so that some copies are of replies taken long before: every read takes its own
+// registers and no request fails; the writes (one register written again and again with a new
+// value, as the flash page is: every echo the same) each go out once, counted on the wire.
+TEST(TransactionOnRealLines, CopiesInFrontOrOfOlderRepliesNeverFailNorDoubleARequest)
+{
+    struct Kind {
+        const char* name;
+        const char* repeat;
+        bool oneCopy;  // only the first reply is repeated
+    } kinds[] = {
+        {"the last reply in front of each answer", "0.05-0.3:glued", false},
+        {"the reply before last in front of each answer", "0.05-0.3:glued:old", false},
+        {"the reply before last behind each reply", "0.2-1.5,5-50:mixed:old", false},
+        {"one copy, a while before", "0.2-1.5", true},
+    };
+    for (const Kind& c : kinds) {
+        SCOPED_TRACE(c.name);
+        sim::Bus bus;
+        sim::Instrument& instrument = bus.add(4, 3);
+        for (int r = 0; r < 0x400; ++r)
+            instrument.setReg(r, static_cast<std::uint16_t>(r >= 0x100 && r < 0x200 ? 0 : r));
+        const std::optional<sim::ReplyRepeat> repeat = sim::ParseReplyRepeat(QString::fromLatin1(c.repeat));
+        ASSERT_TRUE(repeat);
+        sim::repeatReplies(bus, *repeat);
+        sim::PtyServer server(bus);
+        ASSERT_TRUE(server.open());
+        server.startThread();
+        RealLine real;
+        ASSERT_TRUE(real.line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+        gQuery.gbQueriedYet = true;
+        gQuery.glLastQueryTime = real.clock.ms();
+        const auto read = [&](int start, int words, QByteArray& reply) {
+            const QByteArray request = unhex(QStringLiteral("%1 %2 00 %3")
+                                                 .arg(start >> 8, 2, 16, QLatin1Char('0'))
+                                                 .arg(start & 0xFF, 2, 16, QLatin1Char('0'))
+                                                 .arg(words, 2, 16, QLatin1Char('0')));
+            return Modbus::QueryR(4, 3, request, reply, 2 * words + 1, 100, 1, QStringLiteral("Read"), false);
+        };
+        const auto idleFor = [&](int ms, const std::function<bool()>& until) {
+            QElapsedTimer idle;
+            idle.start();
+            while (!until() && idle.elapsed() < ms)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        int wrong = 0, failed = 0, writes = 0;
+        for (int b = 0; b < 30; ++b) {
+            if (b == 2 && !c.oneCopy) {
+                // The user takes a while before the next job: the replies before it are old.
+                idleFor(1050, [] { return false; });
+            }
+            if (b == 1 && c.oneCopy) {
+                bus.setReplyFilter({});
+                // The copy comes while the line is idle: the line is known to repeat its replies.
+                idleFor(500, [&] { return Modbus::RecentLineReplies().repeats(real.clock.us()); });
+                ASSERT_TRUE(Modbus::RecentLineReplies().repeats(real.clock.us()));
+            }
+            if (b % 8 == 0) {
+                // Who answers, its serial number, its status: as before an action's first write.
+                Modbus::SlaveId id;
+                failed += Modbus::ReportSlaveId(4, id, 1, QStringLiteral("Id"), false) != stsOK;
+                QByteArray two;
+                failed += read(0x204, 2, two) != stsOK;
+                failed += read(0x300, 10, two) != stsOK;
+            }
+            // Reads of two lengths in turn (a copy in front is of another length, or of the same),
+            // erased blocks (0x100...) among them.
+            const int words = b % 2 == 0 ? 8 : 3;
+            const int start = (b % 3 == 0 ? 0x100 : 0x200) + 8 * b;
+            QByteArray reply;
+            const StatusCode rc = read(start, words, reply);
+            failed += rc != stsOK;
+            wrong += rc == stsOK && reply != heldAt(start, words);
+            if (b % 4 == 3) {
+                ++writes;
+                const QByteArray data = unhex(QStringLiteral("0020 0001 02 %1").arg(0x10 + b, 4, 16, QLatin1Char('0')));
+                EXPECT_EQ(Modbus::QueryR(WritePermitForTests::At(4), 16, data, reply, 4, 200, 1, QStringLiteral("Write"), false), stsOK);
+                EXPECT_EQ(instrument.reg(0x20), 0x10 + b);
+            }
+        }
+        // The copies came, and were known for copies.
+        EXPECT_TRUE(Modbus::RecentLineReplies().repeats(real.clock.us()));
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(bus.requestCount(16), writes);
+        EXPECT_TRUE(real.log.texts(Colors::LogRed).filter(QStringLiteral("too many bytes")).isEmpty());
         real.line.close();
         server.stopThread();
     }

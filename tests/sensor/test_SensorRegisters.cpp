@@ -48,10 +48,14 @@ TEST_F(Registers, FailedRequestsShowNoBoxAndRaiseNoEvent)
     logger(12);
     SensorRegisters registers = sensor.Registers();
 
-    // A session command: the word alone, tried again by the link, no status read after it.
+    // A session command whose echo is lost: the status block read after each try shows it not
+    // taken (no session to pause), so it goes out again, up to the link's retries.
     failRegisters(kAddress, 0xFA00, 0xFA00);
     EXPECT_EQ(registers.SessionCommandWrite(WritePermitForTests::For(sensor), 0x8000, QStringLiteral("Pause Session")), stsCommFailure);
-    EXPECT_EQ(sent(), QStringList(gComm.giRetries + 1, write(kAddress, 0xFA00, {0x8000})));
+    QStringList expected;
+    for (int t = 0; t <= gComm.giRetries; ++t)
+        expected << write(kAddress, 0xFA00, {0x8000}) << read(kAddress, 0xFF00, 10);
+    EXPECT_EQ(sent(), expected);
 
     // The name: the object takes it, the instrument does not; no DescriptionChanged.
     const int nameRegister = sensor.Image().descriptionAddr;

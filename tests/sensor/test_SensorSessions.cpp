@@ -315,20 +315,56 @@ TEST_F(Sessions, TerminateAsksFirst)
     }
 }
 
-TEST_F(Sessions, FailedCommandIsShownAndTheStatusStillRead)
+// A session command is never sent twice: after a try whose echo did not come, the status block
+// decides. Taken (only the reply was lost): done, no box. Not taken (the instrument was busy and
+// its refusal lost): sent again. The status unreadable too: not sent again, and the box says the
+// instrument may have taken it.
+TEST_F(Sessions, ACommandWhoseEchoIsLostIsJudgedByTheStatusBlock)
 {
     sim::LoggingInstrument& inst = logger(5, 1, 3);
     inst.state.session = 3;
     ready();
+    sim::Fault lost;
+    lost.kind = sim::Fault::NoReply;
+    env.bus.pushFault(kAddress, lost.onRegisters(0xFA00, 0xFA00));
+    EXPECT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsOK);
+    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x8000}), read(kAddress, 0xFF00, 10), read(kAddress, 0xFF00, 10)}));
+    EXPECT_EQ(inst.state.session, 2);
+    EXPECT_EQ(sensor.status(), 2);
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // Busy once, its refusal lost: the status shows it running still, and the second try takes.
+    inst.refuseCommands = 6;
+    lost.times = 1;
+    env.bus.pushFault(kAddress, lost.onRegisters(0xFA00, 0xFA00));
+    bool busy = true;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.mid(2, 2) == QByteArray::fromHex("FF00") && busy) {
+            busy = false;
+            inst.refuseCommands = 0;
+        }
+        return reply;
+    });
+    EXPECT_EQ(sensor.SessionResume(WritePermitForTests::For(sensor)), stsOK);
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x8001}), read(kAddress, 0xFF00, 10),
+                                   write(kAddress, 0xFA00, {0x8001}), read(kAddress, 0xFF00, 10)}));
+    EXPECT_EQ(inst.state.session, 3);
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // Neither the echo nor the status comes: sent once, and told as possibly taken.
     failRegisters(kAddress, 0xFA00, 0xFA00);
+    failRegisters(kAddress, 0xFF00, 0xFF00);
     EXPECT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsCommFailure);
+    env.bus.clearFaults();
     const QStringList requests = sent();
-    EXPECT_EQ(requests.size(), gComm.giRetries + 2);
-    EXPECT_EQ(requests.last(), read(kAddress, 0xFF00, 10));
+    EXPECT_EQ(requests.count(write(kAddress, 0xFA00, {0x8000})), 1);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Pause Session")));
-    // Only the replies were lost: the status read shows that the instrument did pause.
-    EXPECT_EQ(sensor.status(), 2);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 7 may have taken it: its reply "
+                             "did not come, and what the sensor shows could not tell. It was not sent again, so that "
+                             "it is not carried out twice; Rescan Sensors (F5) shows what the sensor holds."));
 }
 
 // ---- Erase ---------------------------------------------------------------------------------------------
@@ -391,9 +427,9 @@ TEST_F(Sessions, EraseWithoutConfirmAsksNothing)
     EXPECT_TRUE(inst.sessionAddresses().empty());
 }
 
-// The erase's echo comes just after the write's time-out, in its retry's window with the
-// retry's own echo behind it: the same answer, not "too many bytes"; the erase succeeded and says
-// so, and the status read that follows is answered by its own reply.
+// The erase's echo comes just after the write's time-out: the erase is not sent again, the session
+// map read after it shows every session gone (its own reply behind the late echo), and the erase
+// succeeded and says so; the status read that follows is answered by its own reply.
 TEST_F(Sessions, AnEraseWhoseEchoComesLateSucceeds)
 {
     sim::LoggingInstrument& inst = logger(12, 2, 10);
@@ -403,7 +439,7 @@ TEST_F(Sessions, AnEraseWhoseEchoComesLateSucceeds)
     late.delayMs = 260;  // the write waits 250 ms
     sim::delayOneReply(env.bus, late);
     EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsOK);
-    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x800F, 0xE5A9}), write(kAddress, 0xFA00, {0x800F, 0xE5A9}),
+    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x800F, 0xE5A9}), mapRead(inst).value(0), mapRead(inst).value(1),
                                    read(kAddress, 0xFF00, 10)}));
     EXPECT_TRUE(inst.sessionAddresses().empty());
     EXPECT_EQ(sensor.FreePointer(), qint64(inst.dataStart()));
@@ -433,15 +469,29 @@ TEST_F(Sessions, FailedEraseReadsTheSessionsAgain)
     EXPECT_EQ(env.main.enabledHistory, (std::vector<bool>{false, true}));
 }
 
-// An erase answered with the echo of another start: the address matched, so the box says the reply
-// answers another request, and what it names, not "Unmatched Address Response".
-TEST_F(Sessions, AnEraseEchoedWithAnotherStartIsToldAsAReplyToAnotherRequest)
+// An erase answered with the echo of another start (the reply answers another request): the
+// session map read after it tells. Taken (no session left): it succeeded, and is not sent again.
+// Not taken (the instrument was busy): sent again, and when that is answered so too, the box says
+// the reply answers another request, and what it names, not "Unmatched Address Response".
+TEST_F(Sessions, AnEraseEchoedWithAnotherStartIsJudgedByTheSessionMap)
 {
-    logger(12, 2, 10);
+    sim::LoggingInstrument& inst = logger(12, 2, 10);
     ready();
-    sim::Fault echo{sim::Fault::Raw, 0, gComm.giRetries + 1, Modbus::AppendCRC(QByteArray::fromHex("0710FA020002"))};
+    sim::Fault echo{sim::Fault::Raw, 0, 1, Modbus::AppendCRC(QByteArray::fromHex("0710FA020002"))};
+    env.bus.pushFault(kAddress, echo.onRegisters(0xFA00, 0xFA01));
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsOK);
+    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x800F, 0xE5A9}), mapRead(inst).value(0), mapRead(inst).value(1),
+                                   read(kAddress, 0xFF00, 10)}));
+    EXPECT_TRUE(inst.sessionAddresses().empty());
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    inst.addSessions(2, 10);
+    ASSERT_EQ(sensor.QuerySessions(), stsOK);
+    inst.refuseCommands = 6;
+    echo.times = gComm.giRetries + 1;
     env.bus.pushFault(kAddress, echo.onRegisters(0xFA00, 0xFA01));
     EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsUnmatchedResponse);
+    EXPECT_EQ(inst.sessionAddresses().size(), 2u);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].text,
               QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address 7 answered, but the reply "

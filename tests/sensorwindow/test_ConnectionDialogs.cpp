@@ -1640,9 +1640,9 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
 }
 
-// An address change whose replies are lost on every try (the relay loses them; the instrument
-// has moved from 3 to 7), in the real dialog: the program looks for the instrument at 7 with one
-// read of its serial number (10003 from 0x8004, low word first) and follows it, with the one
+// An address change whose reply is lost (the relay loses it; the instrument has moved from 3 to
+// 7), in the real dialog: the address is not sent again; the program looks for the instrument at
+// 7 with a read of its serial number (10003 from 0x8004, low word first) and follows it, with the one
 // message of a change that went through: the tree's node, the table of found instruments and the
 // CSensor move to 7. When the read at the new address gets no answer either (the instrument at 4
 // moving to 8), one message says where the instrument may be and that Rescan Sensors finds it;
@@ -1668,17 +1668,19 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
         child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QLatin1Char(' ') + QString::number(to));
         const int tries = gComm.giRetries + 1;
         env.bus.pushFault(from, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onFunction(16));
+        // Nothing answers at the new address: the address's read back, then the dialog's own look.
         if (!answersThere)
-            env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+            env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}});
         requests();
         env.prompts.shown.clear();
         EXPECT_EQ(dialog->cmdOK_Click(), answersThere);
         const QStringList sent = requests();
-        ASSERT_GT(sent.size(), tries + 2);
+        ASSERT_GT(sent.size(), 3);
         EXPECT_EQ(sent.mid(0, 2), whoAnswers(from));
-        for (int t = 0; t < tries; ++t)
-            EXPECT_EQ(sent[2 + t], writeFrame(from, 0xF600, to));
-        EXPECT_EQ(sent[2 + tries], readFrame(to, 0x8004, 2));
+        // The address is never sent twice: the serial number is read where it may now answer.
+        EXPECT_EQ(sent[2], writeFrame(from, 0xF600, to));
+        EXPECT_EQ(sent[3], readFrame(to, 0x8004, 2));
+        EXPECT_EQ(sent.count(writeFrame(from, 0xF600, to)), 1);
         EXPECT_EQ(kc.address(), to);
         ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
         if (answersThere) {
@@ -1734,8 +1736,13 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsNotFollowedToAnotherInstrumentThe
     env.prompts.shown.clear();
     EXPECT_FALSE(dialog->cmdOK_Click());
     const QStringList sent = requests();
-    ASSERT_EQ(sent.size(), 2 + tries + 1);
+    // The address once; then what answers at 20 and at 3 (nothing there: two tries), and the
+    // dialog's own look at 20.
+    ASSERT_EQ(sent.size(), 2 + 1 + 1 + tries + 1);
     EXPECT_EQ(sent.mid(0, 2), whoAnswers(3));
+    EXPECT_EQ(sent[2], writeFrame(3, 0xF600, 20));
+    EXPECT_EQ(sent[3], readFrame(20, 0x8004, 2));
+    EXPECT_EQ(sent[4], readFrame(3, 0x8004, 2));
     EXPECT_EQ(sent.last(), readFrame(20, 0x8004, 2));
     EXPECT_EQ(kc.address(), 20);
     EXPECT_EQ(sensor->ModbusAddress(), 3);

@@ -93,6 +93,59 @@ TEST_F(BatchEraseTest, AnInstrumentWithoutSessionsIsErasedLikeAnyOther)
     EXPECT_EQ(empty.commands, (std::vector<std::vector<std::uint16_t>>{{0x800F, 0xE5A9}}));
 }
 
+// The erase's echo lost: it is not sent again. The instrument's session list read back decides:
+// none left, erased; its sessions still there, sent once more; nothing readable, the row says the
+// erase may have been taken.
+TEST_F(BatchEraseTest, AnEraseWhoseEchoIsLostIsNeverSentTwice)
+{
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, ModelCode::Pelagix, 3, 10);
+    list(pier, QStringLiteral("Pelagix: Pier"), 3);
+    sim::Fault lost{sim::Fault::NoReply, 0, 1, {}};
+    env.bus.pushFault(5, lost.onFunction(16));
+    EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
+    EXPECT_EQ(rows[0].status, QStringLiteral("Erased"));
+    EXPECT_EQ(pier.commands, (std::vector<std::vector<std::uint16_t>>{{0x800F, 0xE5A9}}));
+    EXPECT_TRUE(childKeys(5).isEmpty());
+
+    // Busy on the first try and its refusal lost: the list read back shows the sessions, and the
+    // second try erases them.
+    pier.addSessions(2, 10);
+    rows[0].sessions = 2;
+    pier.commands.clear();
+    pier.refuseCommands = 6;
+    env.bus.pushFault(5, lost.onFunction(16));
+    bool refused = false;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request[1] == 16)
+            refused = true;
+        else if (refused)
+            pier.refuseCommands = 0;
+        return reply;
+    });
+    EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(rows[0].status, QStringLiteral("Erased"));
+    EXPECT_EQ(pier.commands.size(), 2u);
+    EXPECT_TRUE(pier.sessionAddresses().empty());
+
+    // Nothing comes back after the erase: sent once, and the row tells it may have been taken.
+    pier.addSessions(1, 10);
+    rows[0].sessions = 1;
+    pier.commands.clear();
+    bool erased = false;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        erased = erased || (request.size() > 1 && request[1] == 16);
+        if (erased)
+            reply.clear();
+        return reply;
+    });
+    EXPECT_FALSE(sessions::BatchErase(rows, view, &tree));
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(pier.commands.size(), 1u);
+    EXPECT_TRUE(rows[0].red);
+    EXPECT_EQ(rows[0].status, QStringLiteral("May be erased: no reply"));
+}
+
 TEST_F(BatchEraseTest, TheStatusBarTellsEachBatchOperationAndIsEmptiedAfterIt)
 {
     sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, ModelCode::Pelagix, 3, 10);

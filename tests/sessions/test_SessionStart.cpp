@@ -9,15 +9,23 @@
 #include "SensorFixture.h"
 
 #include "Flash.h"
+#include "LineFaults.h"
+#include "PtyServer.h"
 #include "WriteJournal.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
+#include "platform/QtSerialLine.h"
+#include "sensor/RegisterMap.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 using namespace sensortest;
 using namespace SessionLayout;
+namespace RM = RegisterMap;
 
 namespace {
 
@@ -190,22 +198,39 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     ASSERT_FALSE(env.prompts.shown.empty());
     EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Start New Session")));
 
-    // Model 1: one write with the link's retries. The first takes effect without a reply, the
-    // retry finds the session running and is refused without one: the status block shows the
-    // free space taken, and the start counts.
+    // Model 1 the same: the start takes effect without a reply, and is not sent again (a second
+    // one would find the session running and be refused): the status block shows the free space
+    // taken, and the start counts.
     env.bus.remove(kAddress);
     env.prompts.shown.clear();
     sim::LoggingInstrument& one = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
-    sim::Fault gone;
-    gone.kind = sim::Fault::NoReply;
-    gone.times = 2;
     env.bus.pushFault(kAddress, pass.onRegisters(0xFA00, 0xFA00));
-    env.bus.pushFault(kAddress, gone.onRegisters(0xFA00, 0xFA00));
+    env.bus.pushFault(kAddress, lost.onRegisters(0xFA00, 0xFA00));
     ASSERT_TRUE(startSession(sensor, input));
     EXPECT_EQ(one.sessionAddresses().size(), 1u);
-    EXPECT_EQ(std::count(one.commands.begin(), one.commands.end(), std::vector<std::uint16_t>{0}), 2);
-    EXPECT_EQ(one.refusedCommands, 1);
+    EXPECT_EQ(std::count(one.commands.begin(), one.commands.end(), std::vector<std::uint16_t>{0}), 1);
+    EXPECT_EQ(one.refusedCommands, 0);
     EXPECT_TRUE(texts().isEmpty());
+
+    // The start's reply lost and the status block unreadable after it: the start is not sent
+    // again, and the box says that a session may be running.
+    env.prompts.shown.clear();
+    one.terminateSession();
+    sensor.QuerySensorStatus();
+    one.commands.clear();
+    auto started = std::make_shared<bool>(false);
+    env.bus.setReplyFilter([started](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.startsWith(QByteArray::fromHex("0910FA000001020000")))
+            *started = true;
+        if (*started && (request.startsWith(QByteArray::fromHex("0910FA00")) || request.startsWith(QByteArray::fromHex("0903FF00"))))
+            reply.clear();
+        return reply;
+    });
+    EXPECT_FALSE(startSession(sensor, input));
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(std::count(one.commands.begin(), one.commands.end(), std::vector<std::uint16_t>{0}), 1);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(QStringLiteral("a session may be running"))) << texts()[0].toStdString();
 }
 
 TEST_F(Start, TheClockQuestion)
@@ -426,4 +451,46 @@ TEST_F(Start, ASessionListThatWasNotReadIsReadFirstOrNothingStarts)
             EXPECT_EQ(i.sessionAddresses().size(), 3u);
         }
     }
+}
+
+// On a real pseudo-terminal to the simulator, whose repeater (as quorvex-sim --repeat-replies
+// serves it) passes a copy of the reply before last behind each reply, or slips a copy of an
+// older reply in front of each answer: every start (after the end of the session running, whose
+// echo is the start's byte for byte) goes out once, and so does the end, and each session runs.
+TEST_F(Start, OnARepeatingLineEachCommandGoesOutOnce)
+{
+    sim::LoggingInstrument& i = logger(5);
+    sim::PtyServer server(env.bus);
+    ASSERT_TRUE(server.open());
+    server.startThread();
+    const std::vector<std::uint16_t> start{RM::Command::StartNow};
+    const std::vector<std::uint16_t> end{RM::Command::Terminate};
+    for (const char* kind : {"0.2-1.5,5-50:mixed:old", "0.05-0.3:glued:old", "0.05-0.3:glued"}) {
+        SCOPED_TRACE(kind);
+        env.bus.setReplyFilter({});
+        const std::optional<sim::ReplyRepeat> repeat = sim::ParseReplyRepeat(QString::fromLatin1(kind));
+        ASSERT_TRUE(repeat);
+        sim::repeatReplies(env.bus, *repeat);
+        platform::QtSerialLine line;
+        platform::SystemClock clock;
+        ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        Modbus::ForgetOwedReplies();
+        gQuery.gbQueriedYet = true;
+        gQuery.glLastQueryTime = clock.ms();
+        env.prompts.shown.clear();
+        i.commands.clear();
+        const std::size_t before = i.sessionAddresses().size();
+        for (int n = 0; n < 2; ++n)
+            EXPECT_TRUE(startSession(sensor, input)) << env.prompts.texts().join('\n').toStdString();
+        EXPECT_EQ(i.sessionAddresses().size(), before + 2);
+        EXPECT_EQ(std::count(i.commands.begin(), i.commands.end(), start), 2);
+        EXPECT_EQ(std::count(i.commands.begin(), i.commands.end(), end), 2);
+        EXPECT_EQ(i.refusedCommands, 0);
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+    server.stopThread();
 }

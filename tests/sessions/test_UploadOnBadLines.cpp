@@ -13,8 +13,12 @@
 #include "link/Modbus.h"
 #include "platform/QtSerialLine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace uploadtest;
 
@@ -178,3 +182,85 @@ TEST_F(UploadOnBadLines, ThroughARepeaterTheFileIsTheInstrumentsRecords)
 }
 
 }  // namespace
+
+namespace {
+// The page writes (register 0xF800) among the requests the instrument got.
+int pageWrites(const sim::Bus& bus)
+{
+    int n = 0;
+    for (const sim::LoggedRequest& r : bus.requests())
+        n += r.function() == 16 && r.frame.size() > 4 && r.frame.mid(2, 2) == QByteArray("\xF8\x00", 2);
+    return n;
+}
+}  // namespace
+
+// Through a pseudo-terminal and QSerialPort to the simulator, whose repeater (as quorvex-sim
+// --repeat-replies serves it) slips a copy of an older reply in front of each answer, 0.05-0.3 ms
+// after the request (before the instrument answers: the program reads both at once or apart),
+// or passes a copy of the reply before last behind each reply: an upload of 5,000 records is the
+// instrument's records byte for byte, and each page write goes out once, as on a clean line.
+TEST_F(UploadOnBadLines, CopiesOfOlderRepliesInFrontOfEachAnswerAreDropped)
+{
+    sim::LoggingInstrument& i = logger(kAddress, 12, 1, 5000);
+    const QByteArray whole = expected(i, 1).bytes();
+    sim::PtyServer server(env.bus);
+    ASSERT_TRUE(server.open());
+    server.startThread();
+    struct Kind {
+        const char* name;
+        const char* repeat;
+    };
+    const Kind kinds[] = {
+        {"clean", nullptr},
+        {"the last reply in front of each answer", "0.05-0.3:glued"},
+        {"the reply before last in front of each answer", "0.05-0.3:glued:old"},
+        {"the reply before last behind each reply", "0.2-1.5,5-50:mixed:old"},
+    };
+    int n = 0;
+    int cleanPages = -1;
+    for (const Kind& c : kinds) {
+        SCOPED_TRACE(c.name);
+        env.bus.setReplyFilter({});
+        if (c.repeat) {
+            const std::optional<sim::ReplyRepeat> repeat = sim::ParseReplyRepeat(QString::fromLatin1(c.repeat));
+            ASSERT_TRUE(repeat);
+            sim::repeatReplies(env.bus, *repeat);
+        }
+        platform::QtSerialLine line;
+        platform::SystemClock clock;
+        ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        Modbus::ForgetOwedReplies();
+        gComm.giTimeout = 125;
+        gComm.giRetries = 1;
+        gQuery.gbQueriedYet = true;
+        gQuery.glLastQueryTime = clock.ms();
+        // The user looks at the instrument, then takes a while before the upload: the replies the
+        // repeater holds are older than a second when it starts.
+        ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+        ASSERT_EQ(sensor.QuerySessions(), stsOK);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1050)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        env.prompts.shown.clear();
+        env.bus.clearRequests();
+        const QString file = path(QStringLiteral("copies%1.tvd").arg(++n));
+        Modbus::BeginModbusOp(QStringLiteral("Upload"));
+        const DataFileWriter::Result r = write(file, 1, true);
+        Modbus::EndModbusOp();
+        EXPECT_TRUE(r.ok()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.records, 5000);
+        const QByteArray got = readAll(file);
+        EXPECT_TRUE(got == whole) << got.size() << " bytes of " << whole.size();
+        const int pages = pageWrites(env.bus);
+        if (cleanPages < 0)
+            cleanPages = pages;
+        EXPECT_EQ(pages, cleanPages);
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+    server.stopThread();
+}

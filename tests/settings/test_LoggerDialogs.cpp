@@ -182,7 +182,10 @@ TEST_F(SettingsTest, AccumulatorDialogsWithSessions)
     failNext(kAddress, 0xFD20, 0xFD20);
     reset.cmdOK_Click();
     EXPECT_NE(reset.result(), QDialog::Accepted);
-    sent();
+    // Its echo lost: the reset is not sent again (nothing the instrument shows tells whether it
+    // took it); OK sends it once more.
+    EXPECT_EQ(sent().count(write(kAddress, 0xFD20, {2})), 1);
+    env.bus.clearFaults();
     reset.cmdOK_Click();
     EXPECT_EQ(reset.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFD20, {2})});  // firmware 512 to 517

@@ -252,7 +252,7 @@ TEST_F(SettingsTest, TheAccumulatorsWritesSayWhichStepsWentThrough)
                                       "Written before it: the flow configuration.\r\nNot written: the auto-reset "
                                       "setting and the reset of the accumulator.") +
              again},
-        {"the reset answered by another echo", 0xFD22, sim::Fault::Raw, false, {flow, clear, reset, reset},
+        {"the reset answered by another echo", 0xFD22, sim::Fault::Raw, false, {flow, clear, reset},
          QStringLiteral("Set AutoClear Configuration"),
          clearFailed + QStringLiteral("Writing the reset of the accumulator to the sensor failed: the reply that came "
                                       "does not tell whether the sensor took it (")},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <random>
 
 namespace sim {
@@ -113,24 +114,43 @@ void repeatReplies(Bus& bus, const ReplyRepeat& repeat)
     if (repeat.gaps.empty())
         return;
     auto random = std::make_shared<std::mt19937>(repeat.seed);
-    bus.addReplyFilter([repeat, random](const QByteArray&, std::vector<ReplyPart> reply) {
+    // The replies sent lately, the newest last: the copies of older ones come from here.
+    auto sent = std::make_shared<std::deque<QByteArray>>();
+    bus.addReplyFilter([repeat, random, sent](const QByteArray&, std::vector<ReplyPart> reply) {
         if (reply.empty())
             return reply;
         QByteArray whole;
         for (const ReplyPart& part : reply)
-            if (part.repeatGapUs < 0)
+            if (part.repeatGapUs < 0 && !part.inFront)
                 whole += part.bytes;
         if (whole.isEmpty())
             return reply;
+        // How far back the copy's reply lies: 0 this one, 1 the one before it, ...
+        const std::size_t back = (repeat.inFront ? 1 : 0) + (repeat.old ? 1 : 0);
+        sent->push_back(whole);
+        while (sent->size() > 3)
+            sent->pop_front();
+        if (sent->size() <= back)
+            return reply;
+        const QByteArray copy = (*sent)[sent->size() - 1 - back];
         const auto gapIn = [&random](const ReplyRepeat::Range& r) {
             return r.maxUs <= r.minUs ? r.minUs : std::uniform_int_distribution<qint64>(r.minUs, r.maxUs)(*random);
         };
+        const auto add = [&](qint64 gapUs) {
+            if (repeat.inFront) {
+                ReplyPart part{copy, gapUs};
+                part.inFront = true;
+                reply.insert(reply.begin(), part);
+            } else {
+                reply.push_back(ReplyPart{copy, 0, gapUs});
+            }
+        };
         if (repeat.mixed) {
             const auto pick = std::uniform_int_distribution<std::size_t>(0, repeat.gaps.size() - 1)(*random);
-            reply.push_back(ReplyPart{whole, 0, gapIn(repeat.gaps[pick])});
+            add(gapIn(repeat.gaps[pick]));
         } else {
             for (const ReplyRepeat::Range& range : repeat.gaps)
-                reply.push_back(ReplyPart{whole, 0, gapIn(range)});
+                add(gapIn(range));
         }
         return reply;
     });
@@ -139,10 +159,17 @@ void repeatReplies(Bus& bus, const ReplyRepeat& repeat)
 std::optional<ReplyRepeat> ParseReplyRepeat(const QString& text)
 {
     ReplyRepeat r;
-    QString gaps = text.trimmed();
-    if (gaps.endsWith(QLatin1String(":mixed"), Qt::CaseInsensitive)) {
-        r.mixed = true;
-        gaps.chop(6);
+    QStringList words = text.trimmed().split(QLatin1Char(':'));
+    const QString gaps = words.takeFirst();
+    for (const QString& word : words) {
+        const QString w = word.trimmed().toLower();
+        bool* flag = w == QLatin1String("mixed") ? &r.mixed
+                     : w == QLatin1String("old") ? &r.old
+                     : w == QLatin1String("glued") ? &r.inFront
+                                                   : nullptr;
+        if (!flag || *flag)
+            return std::nullopt;
+        *flag = true;
     }
     const auto us = [](const QString& ms, bool* ok) {
         const double value = ms.trimmed().toDouble(ok);

@@ -50,6 +50,11 @@ std::optional<ReplyDelay> ParseReplyDelay(const QString& text);
 // replies that follow go on as if it were not there. Each gap is drawn from its range
 // [MinUs, MaxUs] (evenly, from a fixed seed: a run repeats). With Mixed false every reply gets
 // one copy per range; with Mixed true one copy, its range drawn for each reply.
+// Old: the copy that follows a reply is of the reply before it (a repeater that holds one frame
+// back). InFront: the copies go in front of each reply instead, each its gap after the end of
+// the request (before the instrument has answered), and are of the last reply sent before it, or
+// with Old of the one before that: a copy glued to the front of the answer, as a repeater that
+// sends its held frame when it hears the next request does.
 struct ReplyRepeat {
     struct Range {
         qint64 minUs = 0;
@@ -57,11 +62,14 @@ struct ReplyRepeat {
     };
     std::vector<Range> gaps;
     bool mixed = false;
+    bool old = false;
+    bool inFront = false;
     unsigned seed = 1;
 };
 void repeatReplies(Bus& bus, const ReplyRepeat& repeat);
-// The command line's form: "GAP[,GAP]...[:mixed]", each GAP milliseconds ("1.5") or a range of
-// them ("0.2-1.5"), at most 60000; nothing when it is not of that form.
+// The command line's form: "GAP[,GAP]...[:mixed][:old][:glued]", each GAP milliseconds ("1.5")
+// or a range of them ("0.2-1.5"), at most 60000, the words in any order ("glued" sets InFront);
+// nothing when it is not of that form.
 std::optional<ReplyRepeat> ParseReplyRepeat(const QString& text);
 
 // Bytes that appear on an in-process line every EveryMs of virtual time, whether a request is

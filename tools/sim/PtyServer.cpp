@@ -54,6 +54,10 @@ void PtyServer::serve(const std::atomic<bool>& stop)
                 insert(last + std::chrono::microseconds(part.repeatGapUs), part.bytes);
                 continue;
             }
+            if (part.inFront) {
+                insert(received + std::chrono::microseconds(part.delayUs), part.bytes);
+                continue;
+            }
             auto due = received + std::chrono::microseconds(part.delayUs);
             if (!pending.empty())
                 due = std::max(due, lastInOrder);

@@ -35,6 +35,8 @@ void SimLine::schedule(const std::vector<ReplyPart>& parts)
     for (const ReplyPart& part : parts) {
         if (part.repeatGapUs >= 0)
             arriveApart(lastUs + part.repeatGapUs + wireUs(part.bytes.size()), part.bytes);
+        else if (part.inFront)
+            arriveApart(clock_.us() + part.delayUs + wireUs(part.bytes.size()), part.bytes);
         else
             lastUs = arrive(clock_.us() + part.delayUs + wireUs(part.bytes.size()), part.bytes);
     }

@@ -127,6 +127,9 @@ struct ReplyPart {
     // the reply before it has arrived (DelayUs is not used), keeps its own time whatever comes
     // meanwhile, and holds back nothing that comes after it.
     qint64 repeatGapUs = -1;
+    // A copy a repeater slips in front of the reply (LineFaults.h): it arrives DelayUs after the
+    // end of the request, keeps its own time and holds back nothing that comes after it.
+    bool inFront = false;
 };
 
 struct LoggedRequest {

@@ -3,7 +3,7 @@
 //   quorvex-sim --help   (the model codes and every option, on standard output)
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
 //               [--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]...
-//               [--repeat-replies GAPS[:mixed]] [--turnaround MS] [--batch-line]
+//               [--repeat-replies GAPS[:mixed][:old][:glued]] [--turnaround MS] [--batch-line]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -89,7 +89,7 @@ void onSignal(int) { gStop = true; }
 const char kUsage[] = "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
                       "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
                       "[--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]... "
-                      "[--repeat-replies GAPS[:mixed]] [--turnaround MS] [--batch-line]\n";
+                      "[--repeat-replies GAPS[:mixed][:old][:glued]] [--turnaround MS] [--batch-line]\n";
 
 int usage()
 {
@@ -150,13 +150,16 @@ int help()
         "          alone      no reply while it is held: the late reply comes alone\n"
         "          next-lost  no reply to the next request; later ones follow the late reply\n"
         "        Repeatable.\n"
-        "  --repeat-replies GAP[,GAP]...[:mixed]\n"
+        "  --repeat-replies GAP[,GAP]...[:mixed][:old][:glued]\n"
         "        sends every reply again, byte for byte, GAP milliseconds after it, as a radio repeater\n"
         "        that passes each frame on twice does: a repeated reply. A GAP is a number of\n"
         "        milliseconds (\"1.5\") or a range (\"0.2-1.5\"), each copy's gap drawn from it; the\n"
         "        requests that follow are served as if the copies were not there. With several GAPs\n"
         "        every reply is sent again once for each; with :mixed once, after a gap from one of\n"
-        "        them chosen for each reply.\n"
+        "        them chosen for each reply. With :old the copy after a reply is of the reply before\n"
+        "        it. With :glued the copy goes in front of each reply instead, GAP milliseconds after\n"
+        "        the request (before the instrument answers, so that a program may read both at once),\n"
+        "        and is of the last reply sent before it; with :glued:old of the one before that.\n"
         "  --turnaround MS\n"
         "        every instrument answers MS milliseconds after a request (default 1): above the\n"
         "        program's time-out, an instrument slower than the time-out.\n"
@@ -193,6 +196,9 @@ int help()
         "  quorvex-sim --instrument 4:12:1:2000 --repeat-replies 0.2-1.5,5-50\n"
         "                                                a KP44 behind a repeater that passes every\n"
         "                                                reply on twice more, soon and later\n"
+        "  quorvex-sim --instrument 4:12:1:5000 --repeat-replies 0.05-0.3:glued:old\n"
+        "                                                a KP44 behind a repeater that slips a copy of\n"
+        "                                                the reply before last in front of each reply\n"
         "  quorvex-sim --instrument 4:12:1:2000 --turnaround 160\n"
         "                                                a KP44 that answers 160 ms after each request,\n"
         "                                                later than the program's default time-out\n"
