@@ -101,8 +101,10 @@ bool userWantsAbort()
     return false;
 }
 
-StatusCode query(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
-                 int timeoutPercent, int retries, const QString& description, bool allowAbort)
+// Permit: the leave of a write, asked again before each try after the first (the caller asks it
+// before the first); none for a read.
+StatusCode query(const WritePermit* permit, int address, int functionCode, const QByteArray& request, QByteArray& reply,
+                 int replyLength, int timeoutPercent, int retries, const QString& description, bool allowAbort)
 {
     platform::Clock& clock = platform::clock();
     hooks::MainWindow& main = hooks::mainWindow();
@@ -141,6 +143,14 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             return stsUserAbort;
         }
 
+        // A write's retry goes out only while its permit allows it: after a try that got no reply,
+        // whatever answers now may not be the instrument (the permit asks who answers first).
+        if (permit && failedTries > 0 && !permit->Allows(status != stsErrorResponse)) {
+            status = stsNotConfirmed;
+            main.LED(2, 2, kLightFailed);
+            break;
+        }
+
         if (!gQuery.gbQueriedYet || clock.ms() - gQuery.glLastQueryTime >= kQuietBeforeWakeupMs)
             SensorWakeup();
 
@@ -156,10 +166,6 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;
-        // No whole reply: who answers is not known to be who answered before.
-        if (status != stsErrorResponse)
-            NoteUnansweredTry();
-
         gQuery.giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries; nor does an
         // operation the user cancelled.
@@ -209,7 +215,7 @@ StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByt
         return stsUnrecognizedParameter;
     }
     try {
-        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+        return query(nullptr, address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
                      allowAbort);
     } catch (const std::exception&) {
         return stsException;
@@ -223,7 +229,7 @@ StatusCode QueryR(const WritePermit& permit, int functionCode, const QByteArray&
     try {
         if (!permit.Allows())
             return stsNotConfirmed;
-        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+        return query(&permit, address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
                      allowAbort);
     } catch (const std::exception&) {
         return stsException;

@@ -25,12 +25,13 @@
 // with the file's name and the system's reason: a new file is then not left behind, and an
 // appended file is cut back to its last whole record.
 //
-// The instrument read is the one the sensor object was read from (InstrumentWatch): after a
-// failed request the write asks who answers before it takes the block it read, a new file's
-// configuration block must hold the instrument's serial number, and the serial number is asked
-// once more before the write calls itself complete. Another instrument ends the write: the
-// records read before the failed request are kept; one found only at the end answered without
-// a pause, so nothing of what the write read is kept.
+// The instrument read is the one the sensor object was read from (InstrumentWatch): once the
+// line no longer shows that it cannot have changed (a request that got no reply, a quiet spell
+// such as the wait at Start) the write asks who answers (model and serial number) before it takes
+// what it read, a new file's configuration block must hold the instrument's serial number, and
+// who answers is asked once more before the write calls itself complete. Another instrument ends
+// the write: the records read before the line broke are kept; one found only at the end was put
+// on the line without a pause (a switch), so nothing of what the write read is kept.
 //
 // An append starts at the end of the earlier upload's last whole record. A file that ends inside
 // a record (a copy or a write that stopped part-way) loses that part-record to the first record

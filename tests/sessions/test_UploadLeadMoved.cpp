@@ -13,11 +13,15 @@
 #include "PtyServer.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "platform/QtSerialLine.h"
 #include "sessions/BatchUpload.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <optional>
 
 using namespace uploadtest;
 using DataFileWriter::End;
@@ -319,6 +323,56 @@ TEST_F(LeadMovedOnPty, TheUploadAndTheBatchKeepOnlyTheFirstInstrumentsRecords)
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, kRecords);
         EXPECT_TRUE(readAll(file) == records(kept)) << readAll(file).size() << " bytes";
+        EXPECT_EQ(writesBesidesPageSelections(bus), QStringList());
+    }
+}
+
+// A Pelagix read at the address, and an MVQ with the same serial number put on its lead (serial
+// numbers are unique only within a model line): while the upload window waited at Start (the line
+// quiet longer than a lead takes to move), or without a pause in the middle of the records (a
+// switch: no request lost, no quiet). The first is asked before anything read is taken, the second
+// by the model and serial number asked before "Complete"; either way the upload stops with one box
+// that names the MVQ, and no file is left: what was read cannot be the Pelagix's alone.
+TEST_F(LeadMovedOnPty, AnMvqWithThePelagixsSerialNumberIsAnotherInstrument)
+{
+    struct Case {
+        const char* name;
+        bool atStart;
+    };
+    const Case cases[] = {{"while the window waited at Start", true}, {"without a pause, in the middle", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.setReplyFilter({});
+        bus.remove(kAddress);
+        sim::addLogger(bus, kAddress, ModelCode::Pelagix, 1, kRecords);
+        ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+        ASSERT_EQ(sensor.SerialNo(), 10003);
+        env.prompts.shown.clear();
+        const QString file = path(QStringLiteral("mvq%1.tvd").arg(++n));
+        std::optional<testsupport::LeadMove> move;
+        if (c.atStart) {
+            bus.moveLead(another(ModelCode::MVQ, 3000, 10003));
+            QThread::msleep(Modbus::LeadMoveMs + 100);
+            ASSERT_EQ(Modbus::Stretch(kAddress), 0u) << "the line was not quiet long enough";
+        } else {
+            move.emplace(bus, kAddress, 20, another(ModelCode::MVQ, 3000, 10003), 0);
+        }
+        bus.clearRequests();
+        {
+            Modbus::ModbusOp op(QStringLiteral("Upload Session"));
+            EXPECT_EQ(write(file, 1, true).end, End::OtherInstrument);
+        }
+        if (move)
+            ASSERT_TRUE(move->moved());
+        EXPECT_EQ(bus.find(kAddress)->model(), ModelCode::MVQ);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
+        EXPECT_TRUE(env.prompts.texts().constFirst().startsWith(
+            QStringLiteral("This upload was reading the Pelagix with serial number 0000010003, but a MVQ with serial "
+                           "number 0000010003 answers at its address now")))
+            << env.prompts.texts().constFirst().toStdString();
+        EXPECT_TRUE(env.prompts.texts().constFirst().contains(QStringLiteral("Nothing was saved.")));
         EXPECT_EQ(writesBesidesPageSelections(bus), QStringList());
     }
 }
