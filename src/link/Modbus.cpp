@@ -1339,10 +1339,12 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     const bool mayGoOut = !gInTransaction && !OperationCancelled();
     const qint64 sentMs = platform::clock().ms();
     const StatusCode status = transaction(address, functionCode, data, reply, replyLength, timeoutMs, factor);
-    // Who answers there: a whole reply (an answer, or an exception only a slave sends) keeps the
-    // address's stretch of the line going; anything else ends it.
+    // Who answers there: a whole reply (an answer, a refusal, another request's reply: what only a
+    // slave sends) keeps the address's stretch of the line going; anything else ends it.
     if (mayGoOut && gLastExchange.sent && replyLength > 0)
-        NoteExchange(address, sentMs, status == stsOK || status == stsErrorResponse);
+        NoteExchange(address, sentMs,
+                     status == stsOK || status == stsErrorResponse || gLastExchange.refusal ||
+                         gLastExchange.otherRequestsReply);
     return status;
 }
 

@@ -86,6 +86,9 @@ void bringIntoStep(int address, int functionCode, const QByteArray& data, int re
     Transaction(address, check.function(), checkData, ignored, check.replyLength, checkTimeout, factor);
 }
 
+// A try that failed got a whole reply all the same: a refusal, or another request's reply.
+bool answered(const ExchangeReply& exchange) { return exchange.refusal || exchange.otherRequestsReply; }
+
 bool userWantsAbort()
 {
     platform::Desktop& desktop = platform::desktop();
@@ -136,6 +139,7 @@ StatusCode query(const WritePermit* permit, int address, int functionCode, const
     const int losses = LineLosses();
     StatusCode status = stsOK;
     bool woken = false;
+    bool silentTry = false;  // a try got no reply, or only part of one
     for (;;) {
         if ((allowAbort && userWantsAbort()) || OperationCancelled()) {
             outcome.status = stsUserAbort;
@@ -145,7 +149,7 @@ StatusCode query(const WritePermit* permit, int address, int functionCode, const
 
         // A write's retry goes out only while its permit allows it: after a try that got no reply,
         // whatever answers now may not be the instrument (the permit asks who answers first).
-        if (permit && failedTries > 0 && !permit->Allows(status != stsErrorResponse)) {
+        if (permit && failedTries > 0 && !permit->Allows(!answered(outcome))) {
             status = stsNotConfirmed;
             main.LED(2, 2, kLightFailed);
             break;
@@ -166,6 +170,7 @@ StatusCode query(const WritePermit* permit, int address, int functionCode, const
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;
+        silentTry = silentTry || !answered(outcome);
         gQuery.giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries; nor does an
         // operation the user cancelled.
@@ -188,6 +193,15 @@ StatusCode query(const WritePermit* permit, int address, int functionCode, const
     }
     gQuery.giQueryTries = failedTries;
     outcome.status = status;
+    // A write refused when sent again, after a try of it that got no reply: that try may have
+    // been taken, so the refusal does not tell what the instrument holds.
+    if (permit && silentTry && outcome.refusal) {
+        outcome.refusal = false;
+        outcome.otherRequestsReply = true;
+        outcome.unmatched = QStringLiteral("an exception reply (code %1) to the write sent again, after a try of it "
+                                           "that got no reply and may have been taken")
+                                .arg(outcome.exceptionCode);
+    }
     NoteQuery(outcome);
     // An instrument that answers once the radio host has woken it is reached through the host.
     if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)

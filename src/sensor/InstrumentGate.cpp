@@ -121,7 +121,10 @@ Verdict InstrumentGate::ask(bool afterSilentTry)
         else if (verdict_ == Verdict::Closed || verdict_ == Verdict::LineLost)
             Modbus::NoteNotConfirmed(Modbus::LineClosedText());
         else if (afterSilentTry)
-            Modbus::NoteNotConfirmed(Head() + QStringLiteral("\r\n\r\n") + SilentTryText() + QLatin1Char(' ') + next);
+            // Nothing answered the write nor the question: told as the failure of the line it is.
+            Modbus::NoteNotConfirmed((verdict_ == Verdict::NoReply ? STS::StatusText(stsCommFailure) + QStringLiteral("\r\n\r\n")
+                                                                   : QString()) +
+                                     Head() + QStringLiteral("\r\n\r\n") + SilentTryText() + QLatin1Char(' ') + next);
         else
             Modbus::NoteNotConfirmed(Head() + QStringLiteral("\r\n\r\nWhat was still to be written was not sent. ") + next);
         return verdict_;

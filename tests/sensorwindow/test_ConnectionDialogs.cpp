@@ -3,6 +3,7 @@
 // sees and what lands in the files, the settings and on the wire.
 
 #include "TestPaths.h"
+#include "LeadMoveTime.h"
 #include "WindowFixture.h"
 
 #include "FileSizeLimit.h"
@@ -1544,6 +1545,8 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     EXPECT_TRUE(ok->isEnabled());
 
     requests();
+    // The user's time in the dialog: the line no longer shows who answers, which is asked first.
+    testsupport::leadMoveTakesTime(env.clock);
     EXPECT_TRUE(dialog->cmdOK_Click());
     EXPECT_EQ(requests().mid(0, 3), whoAnswers(3) + QStringList{writeFrame(3, 0xF600, 7)});
     EXPECT_EQ(env.prompts.texts().last(),
@@ -1672,13 +1675,18 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
             env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
         requests();
         env.prompts.shown.clear();
+        testsupport::leadMoveTakesTime(env.clock);
         EXPECT_EQ(dialog->cmdOK_Click(), answersThere);
+        env.bus.clearFaults();
         const QStringList sent = requests();
-        ASSERT_GT(sent.size(), tries + 2);
+        ASSERT_GT(sent.size(), tries + 3);
+        // Who answers, the write (no reply); before a retry who answers is asked again, and
+        // nothing does at the old address (on every try): no retry goes out.
         EXPECT_EQ(sent.mid(0, 2), whoAnswers(from));
+        EXPECT_EQ(sent[2], writeFrame(from, 0xF600, to));
         for (int t = 0; t < tries; ++t)
-            EXPECT_EQ(sent[2 + t], writeFrame(from, 0xF600, to));
-        EXPECT_EQ(sent[2 + tries], readFrame(to, 0x8004, 2));
+            EXPECT_EQ(sent[3 + t], frame({from, 0x11}));
+        EXPECT_EQ(sent[3 + tries], readFrame(to, 0x8004, 2));
         EXPECT_EQ(kc.address(), to);
         ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
         if (answersThere) {
@@ -1732,10 +1740,15 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsNotFollowedToAnotherInstrumentThe
     env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onFunction(16));
     requests();
     env.prompts.shown.clear();
+    testsupport::leadMoveTakesTime(env.clock);
     EXPECT_FALSE(dialog->cmdOK_Click());
+    env.bus.clearFaults();
     const QStringList sent = requests();
-    ASSERT_EQ(sent.size(), 2 + tries + 1);
+    // Who answers, the write (no reply), who answers at 3 before a retry (nothing, on every try:
+    // no retry), one look at 20.
+    ASSERT_EQ(sent.size(), 2 + 1 + tries + 1);
     EXPECT_EQ(sent.mid(0, 2), whoAnswers(3));
+    EXPECT_EQ(sent[2], writeFrame(3, 0xF600, 20));
     EXPECT_EQ(sent.last(), readFrame(20, 0x8004, 2));
     EXPECT_EQ(kc.address(), 20);
     EXPECT_EQ(sensor->ModbusAddress(), 3);
@@ -1783,6 +1796,7 @@ TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         EXPECT_TRUE(requests().isEmpty());
+        testsupport::leadMoveTakesTime(env.clock);
         QTest::mouseClick(child<QPushButton>(*dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
         checked = true;
     });

@@ -159,13 +159,15 @@ TEST_F(ReadingsLeadMoved, BetweenTwoRunsWithNoRequestLostNothingOfAnotherIsShown
         env.prompts.shown.clear();
         frmSensor::Display(0, 999);
         window().Timer1_Timer();
+        // The timer's ticks while the run goes on; Stop while a run of Start does.
         const auto run = [&] {
             if (c.start)
                 window().cmdStart_Click();
             else
                 window().cmdSingle_Click();
-            ticks(3);
-            if (c.start)
+            for (int i = 0; i < 3 && window().ReadingsRunning(); ++i)
+                window().timerRealTime_Timer();
+            if (c.start && window().ReadingsRunning())
                 window().cmdStop_Click();
         };
         run();
