@@ -51,6 +51,20 @@ constexpr int kName = 5;      // a KP44: the name, Session Start
 constexpr int kField = 6;     // a KC40: Field Calibration
 constexpr int kErase = 7;     // a KP44 holding two sessions: Erase All Sessions
 
+// No key held, no beep, no document opened.
+class Desktop : public platform::Desktop {
+public:
+    bool ctrlDown() override { return false; }
+    bool altDown() override { return false; }
+    void beep() override {}
+    platform::Pointer pointer() override { return pointer_; }
+    void setPointer(platform::Pointer pointer) override { pointer_ = pointer; }
+    bool openDocument(const QString&) override { return true; }
+
+private:
+    platform::Pointer pointer_ = platform::Pointer::Default;
+};
+
 // Every question answered Yes (OK), every box noted.
 class YesPrompts : public platform::Prompts {
 public:
@@ -74,7 +88,7 @@ struct World {
     QTemporaryDir dir;
     platform::FixedPlaces places{dir.path(), dir.path(), dir.filePath(QStringLiteral("bench.ini"))};
     YesPrompts prompts;
-    bench::QuietDesktop desktop;
+    Desktop desktop;
     sim::VirtualClock clock;
     sim::Bus bus;
     sim::SimLine line{bus, clock};
@@ -236,7 +250,7 @@ void FieldCalibrationOK(benchmark::State& state)
     }
 }
 
-void SessionStart(benchmark::State& state)
+void SessionStartClicked(benchmark::State& state)
 {
     const int waitMs = int(state.range(0));
     for (auto _ : state) {
@@ -286,7 +300,7 @@ void EraseAllSessions(benchmark::State& state)
 
 BENCHMARK(SetSensorName)->ArgName("wait_ms")->Arg(0)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(FieldCalibrationOK)->ArgName("wait_ms")->Arg(0)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(SessionStart)->ArgName("wait_ms")->Arg(0)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(SessionStartClicked)->ArgName("wait_ms")->Arg(0)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(EraseAllSessions)->ArgName("wait_ms")->Arg(0)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) { return bench::runBenchmarks<QApplication>(argc, argv); }

@@ -15,6 +15,7 @@ struct AddressLine {
     qint64 lastReplyMs = 0;  // the end of its last whole reply
     quint64 opening = 0;     // the port's opening (platform::LineGeneration) it was answered on
     int losses = 0;          // and the lines lost by then (LineLosses)
+    QByteArray identity;     // its last answer to function 17 ("!" a refusal) in that stretch
 };
 
 std::array<AddressLine, 256> gAddresses{};
@@ -49,11 +50,24 @@ void NoteExchange(int address, qint64 sentMs, bool answered)
         return;
     }
     // Sent after a quiet too long (or after a silence): what answers begins a stretch of its own.
-    if (!goesOn(a, sentMs))
+    if (!goesOn(a, sentMs)) {
         a.stretch = ++gLastStretch;
+        a.identity.clear();
+    }
     a.lastReplyMs = platform::clock().ms();
     a.opening = platform::LineGeneration();
     a.losses = LineLosses();
+}
+
+void NoteIdentity(int address, const QByteArray& answer, bool refused)
+{
+    if (Stretch(address) == 0)
+        return;
+    AddressLine& a = gAddresses[static_cast<std::size_t>(address)];
+    const QByteArray identity = refused ? QByteArray("!") : answer;
+    if (!a.identity.isEmpty() && a.identity != identity)
+        a.stretch = ++gLastStretch;
+    a.identity = identity;
 }
 
 void ForgetStretches() { gAddresses.fill(AddressLine{}); }

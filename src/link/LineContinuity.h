@@ -12,6 +12,7 @@
 // Not seen this way: a switch (a relay) that puts another instrument on the line at once, with no
 // silence and no quiet in between. Whoever must know for certain asks.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace Modbus {
@@ -33,6 +34,11 @@ quint64 Stretch(int address);
 // The link notes every request sent to an address (not the broadcast, and only one that expects a
 // reply): when it went out, and whether a whole reply came, at the time of the call.
 void NoteExchange(int address, qint64 sentMs, bool answered);
+
+// What Address answered to function 17 just now (its reply, or Refused): an answer unlike the
+// last one in the same stretch shows that another device answers there although the line never
+// showed a break (a switch), and begins a stretch of its own.
+void NoteIdentity(int address, const QByteArray& answer, bool refused);
 
 // Ends every stretch (the start-up state).
 void ForgetStretches();

@@ -95,16 +95,11 @@ Verdict InstrumentGate::ask(bool afterSilentTry)
         verdict_ = Verdict::Closed;
     } else {
         const int losses = Modbus::LineLosses();
-        if (const std::optional<InstrumentIdentity::Found> still = InstrumentIdentity::StillFound(expected_.address)) {
-            // Another instrument found there, and the line shows it cannot have changed since.
-            found_ = *still;
-        } else {
-            // Before the action's first write a port lost under the question took nothing with it.
-            std::optional<Modbus::NothingSentYet> nothingSent;
-            if (writes_ == 0)
-                nothingSent.emplace();
-            found_ = InstrumentIdentity::At(expected_.address);
-        }
+        // Before the action's first write a port lost under the question took nothing with it.
+        std::optional<Modbus::NothingSentYet> nothingSent;
+        if (writes_ == 0)
+            nothingSent.emplace();
+        found_ = InstrumentIdentity::At(expected_.address);
         verdict_ = Modbus::LineLosses() != losses ? Verdict::LineLost
                                                   : InstrumentIdentity::Compare(expected_, found_, mayHold_);
     }

@@ -53,7 +53,9 @@ Found At(int address);
 // forgets what was found there before.
 void NoteFound(int address, const Found& found, quint64 stretch);
 // What was found at Address in the stretch of the line that goes on now; nothing when nothing was
-// (or that stretch has ended). Stretch receives its number.
+// (or that stretch has ended). Stretch receives its number. It confirms an instrument only: a
+// write since may have changed the serial number the instrument gives (Initialize, Set Serial
+// Number), so a difference is settled by asking.
 std::optional<Found> StillFound(int address, quint64* stretch = nullptr);
 
 // A serial number that tells instruments apart: one was programmed (not 0, not an erased 0xFFFFFFFF).

@@ -62,12 +62,6 @@ InstrumentWatch::Verdict InstrumentWatch::Confirm(quint64 since)
     };
     if (confirmedIn())
         return Verdict::Same;
-    // Another instrument found there, and the line shows it cannot have changed since.
-    if (const std::optional<InstrumentIdentity::Found> still = InstrumentIdentity::StillFound(instrument_.address, &stretch);
-        still && (since == 0 || stretch == since) && verdictOf(*still) == Verdict::Other) {
-        found_ = *still;
-        return Verdict::Other;
-    }
     const Verdict verdict = identify();
     // Found, but only after the stretch that was to be vouched for ended: what came in it is not
     // known to be the instrument's.

@@ -629,6 +629,9 @@ private:
     {
         if (watch_.Holds())
             return std::nullopt;
+        // Cancelled meanwhile: nothing more is asked, and what was read since is not written.
+        if (loud_ && view_.Cancelled())
+            return cancelled();
         const InstrumentWatch::Verdict verdict = watch_.Confirm();
         if (verdict == InstrumentWatch::Verdict::Same && !lineLost())
             return std::nullopt;
@@ -638,9 +641,9 @@ private:
         return records ? recordReadFailed(rc) : readFailed(End::HeaderReadFailed, rc);
     }
 
-    // Another instrument answers at the address. After a failed request the records read before
-    // it are the instrument's and stay (as after a failed read); found only at the end (AtOnce),
-    // nothing this write read can be told from the other's, and none of it stays.
+    // Another instrument answers at the address. After a failed request (or a quiet spell) the
+    // records read before it are the instrument's and stay (as after a failed read); found only at
+    // the end (AtOnce), nothing this write read can be told from the other's, and none of it stays.
     Result otherInstrument(bool atOnce)
     {
         const qint64 earlier = request_.append ? request_.earlierCount : 0;

@@ -167,11 +167,12 @@ enum class End {
     Cancelled,        // the user cancelled (interactive only)
     FileFailed,       // the file could not be opened, written or closed
     HeadTooLong,      // the text head cannot hold the instrument's texts: nothing written
-    // Another instrument answers at the address (the lead was moved): after a failed request, the
-    // records read before it are kept; found only by the serial number's check at the session's
-    // end (it answered without a pause), nothing this write read is kept.
+    // Another instrument answers at the address (the lead was moved): after a failed request or a
+    // quiet spell, the records read before it are kept; found only by the check of model and
+    // serial number at the session's end (it answered without a pause), nothing this write read
+    // is kept.
     OtherInstrument,
-    // Every record was read, but the serial number's check after them got no reply: the file is
+    // Every record was read, but the check of who answers after them got no reply: the file is
     // kept, not known to be the instrument's records alone.
     Unconfirmed,
 };

@@ -1,8 +1,8 @@
 // The lead moved from one instrument to another under an upload, the adapter and the port staying
 // in: the file holds only records of the instrument the upload was reading, told as a partial
 // file with its count, which says how many of how many it holds when opened again; another
-// instrument that answers without a pause is found by the serial number asked before the upload
-// calls itself complete, and nothing it sent is kept. The upload window and the batch alike, on
+// instrument that answers without a pause is found by the model and serial number asked before the
+// upload calls itself complete, and nothing it sent is kept. The upload window and the batch alike, on
 // the in-process line and on a real pseudo-terminal.
 
 #include "UploadFixture.h"
@@ -180,9 +180,9 @@ TEST_F(LeadMoved, ThePartialFileHoldsOnlyTheFirstInstrumentsRecordsAndSaysHowMan
 }
 
 // Another instrument that answers at once, without a request going unanswered, is found by the
-// serial number asked after the last record: none of what was read is kept (a new file is not
-// written, an earlier upload keeps what it held). A clean upload costs that one request and says
-// "Complete"; a serial number check that gets no reply keeps the file and says so.
+// model and serial number asked after the last record: none of what was read is kept (a new file
+// is not written, an earlier upload keeps what it held). A clean upload costs those two requests
+// and says "Complete"; a check that gets no reply keeps the file and says so.
 TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeComplete)
 {
     // The same model: the reads go on without a failure.
@@ -233,8 +233,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
     EXPECT_TRUE(env.prompts.texts().constLast().contains(QStringLiteral("Nothing was saved.")));
     EXPECT_EQ(writesBesidesPageSelections(env.bus), QStringList());
 
-    // The instrument stays: the file is the session byte for byte, at one request more, its serial
-    // number's.
+    // The instrument stays: the file is the session byte for byte, at two requests more, who
+    // answers (function 17, then the serial number).
     first();
     sent();
     {
@@ -242,7 +242,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
         ASSERT_TRUE(write(fresh, 1, true).ok());
     }
     EXPECT_TRUE(readAll(fresh) == records(kRecords));
-    EXPECT_EQ(sent().constLast(), sensortest::readBytes(kAddress, 0x8004, 4).constFirst());
+    const QStringList asked = sent();
+    EXPECT_EQ(asked.mid(asked.size() - 2), sensortest::identityAsked(kAddress));
 
     // No reply to that request: the file is kept whole, with the doubt told.
     first();
@@ -257,8 +258,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
     EXPECT_TRUE(readAll(fresh) == records(kRecords));
     ASSERT_FALSE(env.prompts.texts().isEmpty());
     EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
-        QStringLiteral("Every record of the session was read, but no reply came when the serial number was asked after "
-                       "the last one, so it is not known that they all came from the KP40 with serial number "
+        QStringLiteral("Every record of the session was read, but no reply came when the sensor was asked which it is "
+                       "after the last one, so it is not known that they all came from the KP40 with serial number "
                        "0000010003.")))
         << env.prompts.texts().constLast().toStdString();
 }
