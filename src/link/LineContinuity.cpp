@@ -26,8 +26,8 @@ bool valid(int address) { return address > 0 && address <= 255; }
 // The stretch of A still goes on at NowMs, on the port as it is open now.
 bool goesOn(const AddressLine& a, qint64 nowMs)
 {
-    return a.stretch != 0 && a.opening == platform::LineGeneration() && a.losses == LineLosses() &&
-           nowMs >= a.lastReplyMs && nowMs - a.lastReplyMs <= LeadMoveMs && platform::serial().isOpen();
+    return nowMs >= a.lastReplyMs && nowMs - a.lastReplyMs <= LeadMoveMs && a.opening == platform::LineGeneration() &&
+           a.losses == LineLosses() && platform::serial().isOpen();
 }
 
 }  // namespace
@@ -37,7 +37,15 @@ quint64 Stretch(int address)
     if (!valid(address))
         return 0;
     const AddressLine& a = gAddresses[static_cast<std::size_t>(address)];
-    return goesOn(a, platform::clock().ms()) ? a.stretch : 0;
+    return a.stretch != 0 && goesOn(a, platform::clock().ms()) ? a.stretch : 0;
+}
+
+quint64 StretchOfLastReply(int address)
+{
+    if (!valid(address))
+        return 0;
+    const AddressLine& a = gAddresses[static_cast<std::size_t>(address)];
+    return a.stretch != 0 && a.opening == platform::LineGeneration() && a.losses == LineLosses() ? a.stretch : 0;
 }
 
 void NoteExchange(int address, qint64 sentMs, bool answered)
@@ -50,7 +58,7 @@ void NoteExchange(int address, qint64 sentMs, bool answered)
         return;
     }
     // Sent after a quiet too long (or after a silence): what answers begins a stretch of its own.
-    if (!goesOn(a, sentMs)) {
+    if (a.stretch == 0 || !goesOn(a, sentMs)) {
         a.stretch = ++gLastStretch;
         a.identity.clear();
     }
@@ -68,6 +76,15 @@ void NoteIdentity(int address, const QByteArray& answer, bool refused)
     if (!a.identity.isEmpty() && a.identity != identity)
         a.stretch = ++gLastStretch;
     a.identity = identity;
+}
+
+quint64 RenewStretch(int address)
+{
+    if (Stretch(address) == 0)
+        return 0;
+    AddressLine& a = gAddresses[static_cast<std::size_t>(address)];
+    a.stretch = ++gLastStretch;
+    return a.stretch;
 }
 
 void ForgetStretches() { gAddresses.fill(AddressLine{}); }

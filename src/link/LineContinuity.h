@@ -31,6 +31,11 @@ inline constexpr qint64 LeadMoveMs = 1500;
 // twice.
 quint64 Stretch(int address);
 
+// The stretch the last whole reply of Address came in, for a caller that has just had it (what
+// came then was answered by whoever answers in that stretch); 0 when the last request to it got
+// none, or the port was opened again or lost since. Unlike Stretch, the quiet since is not asked.
+quint64 StretchOfLastReply(int address);
+
 // The link notes every request sent to an address (not the broadcast, and only one that expects a
 // reply): when it went out, and whether a whole reply came, at the time of the call.
 void NoteExchange(int address, qint64 sentMs, bool answered);
@@ -39,6 +44,10 @@ void NoteExchange(int address, qint64 sentMs, bool answered);
 // last one in the same stretch shows that another device answers there although the line never
 // showed a break (a switch), and begins a stretch of its own.
 void NoteIdentity(int address, const QByteArray& answer, bool refused);
+
+// Who answers at Address was found to be another instrument than the one found before in the
+// same stretch: a stretch of its own begins now (0 when none goes on).
+quint64 RenewStretch(int address);
 
 // Ends every stretch (the start-up state).
 void ForgetStretches();

@@ -45,7 +45,15 @@ void NoteFound(int address, const Found& found, quint64 stretch)
         return;
     FoundThere& there = gFound[static_cast<std::size_t>(address)];
     const bool whole = found.answered && found.family && found.serial;
-    there = whole && stretch != 0 && Modbus::Stretch(address) == stretch ? FoundThere{found, stretch} : FoundThere{};
+    if (!whole || stretch == 0 || Modbus::Stretch(address) != stretch) {
+        there = {};
+        return;
+    }
+    // Another instrument than the one found before in the same stretch: the line did not show the
+    // change (a switch), but the answer does.
+    if (there.stretch == stretch && (there.found.model != found.model || there.found.serial != found.serial))
+        stretch = Modbus::RenewStretch(address);
+    there = {found, stretch};
 }
 
 std::optional<Found> StillFound(int address, quint64* stretch)

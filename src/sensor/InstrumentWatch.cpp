@@ -1,5 +1,6 @@
 #include "sensor/InstrumentWatch.h"
 
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
@@ -29,8 +30,17 @@ InstrumentIdentity::Expected InstrumentWatch::expected() const
 
 bool InstrumentWatch::Holds() const
 {
-    const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(instrument_.address);
-    return found && InstrumentIdentity::Compare(expected(), *found) == InstrumentIdentity::Verdict::Same;
+    // Asked after each read of a job (each record of an upload): the stretch it last held in
+    // costs nothing more.
+    const quint64 read = Modbus::StretchOfLastReply(instrument_.address);
+    if (read != 0 && read == holdsIn_)
+        return true;
+    quint64 stretch = 0;
+    const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
+    if (!found || stretch != read || InstrumentIdentity::Compare(expected(), *found) != InstrumentIdentity::Verdict::Same)
+        return false;
+    holdsIn_ = stretch;
+    return true;
 }
 
 InstrumentWatch::Verdict InstrumentWatch::identify()

@@ -40,7 +40,8 @@ public:
 
     const Instrument& Watched() const { return instrument_; }
 
-    // The instrument was found at the address in the stretch of the line that goes on now.
+    // What the job read last at the address is the instrument's: its reply came in a stretch of
+    // the line in which the instrument was found there (link/LineContinuity.h).
     bool Holds() const;
     // Same at no cost while it Holds; otherwise who answers is asked (function 17, then the
     // serial number) and compared, model and serial number. Since (a stretch of the line, not 0):
@@ -76,4 +77,5 @@ private:
 
     Instrument instrument_;
     InstrumentIdentity::Found found_;
+    mutable quint64 holdsIn_ = 0;  // the stretch of the line Holds last found it in
 };
