@@ -116,10 +116,7 @@ Verdict InstrumentGate::ask(bool afterSilentTry)
         else if (verdict_ == Verdict::Closed || verdict_ == Verdict::LineLost)
             Modbus::NoteNotConfirmed(Modbus::LineClosedText());
         else if (afterSilentTry)
-            // Nothing answered the write nor the question: told as the failure of the line it is.
-            Modbus::NoteNotConfirmed((verdict_ == Verdict::NoReply ? STS::StatusText(stsCommFailure) + QStringLiteral("\r\n\r\n")
-                                                                   : QString()) +
-                                     Head() + QStringLiteral("\r\n\r\n") + SilentTryText() + QLatin1Char(' ') + next);
+            Modbus::NoteNotConfirmed(SilentTryText() + QLatin1Char(' ') + next);
         else
             Modbus::NoteNotConfirmed(Head() + QStringLiteral("\r\n\r\nWhat was still to be written was not sent. ") + next);
         return verdict_;
@@ -133,14 +130,17 @@ QString InstrumentGate::SilentTryText() const
     const std::optional<quint32> serial =
         expected_.anySerial ? std::nullopt : std::optional<quint32>(expected_.serial);
     const QString meant = InstrumentIdentity::Described(expected_.model, serial, found_.model);
-    QString may;
-    if (!found_.answered)
-        may = QStringLiteral("%1 may or may not have taken it").arg(meant);
-    else
-        may = QStringLiteral("it may have been taken by %1, by %2 that answers there now, or by neither")
-                  .arg(meant, found_.family ? InstrumentIdentity::Described(found_.model, found_.serial, expected_.model)
-                                            : QStringLiteral("the device"));
-    return QStringLiteral("The last write sent there got no reply: %1. Nothing was sent after it.").arg(may);
+    const QString there =
+        found_.family ? InstrumentIdentity::Described(found_.model, found_.serial, expected_.model) : QStringLiteral("the device");
+    const QString may = found_.answered
+                            ? QStringLiteral("it may have been taken by %1, by %2 that answers there now, or by neither")
+                                  .arg(meant, there)
+                            : QStringLiteral("%1 may or may not have taken it").arg(meant);
+    // Nothing answered the write nor the question: told as the failure of the line it is.
+    const QString head =
+        verdict_ == Verdict::NoReply ? STS::StatusText(stsCommFailure) + QStringLiteral("\r\n\r\n") : QString();
+    return head + Head() + QStringLiteral("\r\n\r\nThe last write sent there got no reply: %1. Nothing was sent after it.")
+                               .arg(may);
 }
 
 QString InstrumentGate::Head() const

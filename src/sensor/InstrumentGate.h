@@ -93,7 +93,8 @@ private:
     // The bookkeeping of a confirmation: the instrument is known on this opening of the port.
     void foundAgain();
     QString Head() const;
-    // What the write that got no reply may have done, for the box of a retry held back.
+    // The box of a retry held back: what answers, and what the write that got no reply may have
+    // done.
     QString SilentTryText() const;
 
     InstrumentIdentity::Expected expected_;

@@ -36,8 +36,8 @@ bool InstrumentWatch::Holds() const
     if (read != 0 && read == holdsIn_)
         return true;
     quint64 stretch = 0;
-    const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
-    if (!found || stretch != read || InstrumentIdentity::Compare(expected(), *found) != InstrumentIdentity::Verdict::Same)
+    const auto found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
+    if (!found || stretch != read || verdictOf(*found) != Verdict::Same)
         return false;
     holdsIn_ = stretch;
     return true;
@@ -66,9 +66,8 @@ InstrumentWatch::Verdict InstrumentWatch::Confirm(quint64 since)
 {
     quint64 stretch = 0;
     const auto confirmedIn = [&] {
-        const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
-        return found && InstrumentIdentity::Compare(expected(), *found) == InstrumentIdentity::Verdict::Same &&
-               (since == 0 || stretch == since);
+        const auto found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
+        return found && verdictOf(*found) == Verdict::Same && (since == 0 || stretch == since);
     };
     if (confirmedIn())
         return Verdict::Same;

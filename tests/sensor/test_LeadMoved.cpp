@@ -210,9 +210,9 @@ QStringList writesIn(const QStringList& frames)
 
 // The gate on the real line to the quorvex-sim program, the lead moved by its commands while the
 // port stays open (each move taking the time a lead takes to move): a KP44 read at 3, then, for
-// each write, the lead moved to a KC40 and to another KP44: nothing written (no frame of a write leaves the port), and the gate names what
-// answers; the lead back: who answers is asked (function 17, the serial number: two requests)
-// and the write goes out.
+// each write, the lead moved to a KC40 and to another KP44: nothing written (no frame of a write
+// leaves the port), and the gate names what answers; the lead back: who answers is asked
+// (function 17, the serial number: two requests) and the write goes out.
 TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine)
 {
     testsupport::TablesEnv env;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 
 using namespace wintest;
@@ -314,6 +315,32 @@ TEST_F(ReadingsLeadMovedOnPty, AnotherInstrumentStopsTheRun)
     ticks(1);
     EXPECT_EQ(env.bus.find(kAddress)->model(), ModelCode::KC40);
     EXPECT_TRUE(line.isOpen());
+    expectStoppedFor(QStringLiteral("a KC40 with serial number 0000020001"), QStringLiteral("KC40: serial number 0000020001, not read"));
+}
+
+// Single, the lead moved to a KC40 while the line stays quiet (no request lost) for longer than a
+// lead takes to move, Single again: who answers is asked first, nothing of the KC40 is shown, and
+// one box names it.
+TEST_F(ReadingsLeadMovedOnPty, SingleAfterAQuietMoveShowsNothingOfTheOtherInstrument)
+{
+    add(kAddress, ModelCode::MVQ);
+    server = env.serveOnCom3();
+    ASSERT_TRUE(server);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    ASSERT_TRUE(line.isOpen());
+    window().cmdSingle_Click();
+    for (int i = 0; i < 3 && window().ReadingsRunning(); ++i)
+        window().timerRealTime_Timer();
+    ASSERT_EQ(grid()->rowCount(), 1);
+    ASSERT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(u'|').toStdString();
+
+    env.bus.moveLead(sim::makeInstrument(kAddress, ModelCode::KC40, {.firmware = -1, .description = {}, .serial = 20001}));
+    QThread::msleep(Modbus::LeadMoveMs + 100);
+    ASSERT_EQ(Modbus::Stretch(kAddress), 0u) << "the line was not quiet long enough";
+    requests();
+    window().cmdSingle_Click();
+    EXPECT_EQ(requests(), whoAnswers(kAddress));
     expectStoppedFor(QStringLiteral("a KC40 with serial number 0000020001"), QStringLiteral("KC40: serial number 0000020001, not read"));
 }
 
