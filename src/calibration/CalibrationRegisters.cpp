@@ -261,12 +261,12 @@ void TellReadBackFailed(StatusCode rc, bool lineLost)
 MeasurementPower::MeasurementPower(CSensor& sensor)
     : sensor_(&sensor), gate_(std::make_unique<InstrumentGate>(sensor))
 {
-    sensor.PowerUp(gate_->Permit());
+    refused_ = sensor.PowerUp(gate_->Permit()) == stsNotConfirmed;
 }
 
 MeasurementPower::~MeasurementPower()
 {
-    if (sensor_)
+    if (sensor_ && !refused_)
         sensor_->PowerDown(gate_->Permit());
 }
 

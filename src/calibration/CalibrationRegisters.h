@@ -149,17 +149,21 @@ inline QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortA
 // A data logger's measurement power for the time a reference reading is taken: switched on
 // (with its warm-up counted down) when made, and off again when ended, should the instrument
 // still be there (each write through the instrument's gate). Other models: nothing is sent.
-// Their results are not examined.
+// Their results are not examined, but for one: the gate held the switch back because another
+// instrument answers at the address (its box has said which), and then nothing is measured.
 class MeasurementPower {
 public:
     explicit MeasurementPower(CSensor& sensor);
     ~MeasurementPower();
     MeasurementPower(const MeasurementPower&) = delete;
     MeasurementPower& operator=(const MeasurementPower&) = delete;
+    // Another instrument answers: the power was not switched on (and is not switched off).
+    bool Refused() const { return refused_; }
 
 private:
     QPointer<CSensor> sensor_;
     std::unique_ptr<InstrumentGate> gate_;
+    bool refused_ = false;
 };
 
 }  // namespace Calibration

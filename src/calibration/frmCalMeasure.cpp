@@ -104,8 +104,18 @@ bool frmCalMeasure::Display(const QString& Title, const QString& Units, CSensor&
         dialog.lblCalcUnits[0]->setText(Units);
         dialog.Timer1->start();
         dialog.setWindowTitle(widgets::LiteralTitle(QStringLiteral("Reading ") + Title));
-        // A logger switches its measurement power on and counts its warm-up down first.
+        // A reading that came from another instrument at the address (the lead moved) ends the
+        // measurement: the Sensor window has said what answers there, and nothing is measured.
+        connect(&Sensor, &CSensor::RealTimeReading, &dialog, [&dialog](StatusCode code) {
+            if (code == stsNotConfirmed)
+                dialog.cmdCancel_Click();
+        });
+        // A logger switches its measurement power on and counts its warm-up down first; another
+        // instrument at the address takes no power switch (one box has said what answers), and
+        // nothing is measured.
         power.emplace(Sensor);
+        if (power->Refused())
+            return false;
         dialog.exec();
         result = dialog.result_;
     }

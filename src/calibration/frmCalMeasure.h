@@ -3,7 +3,8 @@
 // The small modal window in which a calibration takes one reference reading. While it is shown
 // it asks the link for a live reading every second; the calibration dialog that opened it gets
 // each reading through its CSensor and sends the texts back here (DisplayValue). A data logger is
-// powered up (with its warm-up count-down) before the window shows and powered down after it.
+// powered up (with its warm-up count-down) before the window shows and powered down after it. A
+// reading found to come from another instrument (stsNotConfirmed) closes it as Cancel does.
 
 #include <QDialog>
 #include <QPointer>

@@ -1111,7 +1111,10 @@ void frmFieldCal::cmdCalc_Click(int index)
 
 void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
 {
-    (void)ResultCode;
+    // Only a reading taken in: a failed one (or one of another instrument) leaves the boxes as
+    // they were.
+    if (ResultCode != stsOK)
+        return;
     const int p = miMeasurePoint;
     if (p <= 0 || !mSensor)
         return;

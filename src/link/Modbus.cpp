@@ -3,6 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/LineContinuity.h"
 #include "link/ModbusReply.h"
 #include "link/Numeric.h"
 #include "link/UtilsLog.h"
@@ -652,6 +653,7 @@ void ForgetOwedReplies()
     gAdviceLater.clear();
     gAdviceHeld = false;
     gIdleHeld.clear();
+    ForgetStretches();
 }
 
 void TakeWaitingReplies()
@@ -1294,9 +1296,10 @@ void CancelOperation()
 
 bool OperationCancelled() { return gCancelledOp != 0 && gCancelledOp == gOperation && gBusy.gbModbusOpActive; }
 
+namespace {
 // The model of the line this rests on (a slave answers in order, a reply names no request, a
 // reply not come is still owed) is written out in ModbusReply.h.
-StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
+StatusCode transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
                        qint32 timeoutMs, double factor)
 {
     if (const std::optional<StatusCode> refused = refusedNow())
@@ -1340,6 +1343,24 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     if (!verdict.errorText.isEmpty())
         return x.fail(verdict.status, verdict.errorText);
     return verdict.status;
+}
+}  // namespace
+
+StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
+                       qint32 timeoutMs, double factor)
+{
+    // Refused at once (the line waits for another reply, the operation was cancelled): nothing goes
+    // out, and the last exchange stays as it was.
+    const bool mayGoOut = !gInTransaction && !OperationCancelled();
+    const qint64 sentMs = platform::clock().ms();
+    const StatusCode status = transaction(address, functionCode, data, reply, replyLength, timeoutMs, factor);
+    // Who answers there: a whole reply (an answer, a refusal, another request's reply: what only a
+    // slave sends) keeps the address's stretch of the line going; anything else ends it.
+    if (mayGoOut && gLastExchange.sent && replyLength > 0)
+        NoteExchange(address, sentMs,
+                     status == stsOK || status == stsErrorResponse || gLastExchange.refusal ||
+                         gLastExchange.otherRequestsReply);
+    return status;
 }
 
 }  // namespace Modbus

@@ -215,7 +215,8 @@ void ForgetLineLossTold();
 // without a reply that needed it).
 //
 // A write (function 6 or 16) goes only through the permit's form, as ModbusTransaction's: the
-// permit is asked once, before the first try (the tries are the same request again).
+// permit is asked before every try, and a retry refused by it ends the query with stsNotConfirmed
+// (after a try that got no reply the permit asks who answers first).
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 StatusCode QueryR(const WritePermit& permit, int functionCode, const QByteArray& request, QByteArray& reply,

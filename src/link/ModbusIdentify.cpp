@@ -2,6 +2,8 @@
 
 #include "link/Modbus.h"
 
+#include "link/LineContinuity.h"
+
 namespace Modbus {
 
 namespace {
@@ -13,6 +15,9 @@ StatusCode ReportSlaveId(int address, SlaveId& id, int retries, const QString& d
     QByteArray reply;
     const StatusCode rc = QueryR(address, FC::ReportSlaveId, QByteArray(), reply, FC::SlaveIdReplyBytes,
                                  kPlainTimeoutPercent, retries, description, allowAbort);
+    // Who answers there, as the line's stretch knows it.
+    if (rc == stsOK || LastQuery().refusal)
+        NoteIdentity(address, reply, rc != stsOK);
     if (rc != stsOK || reply.size() < FC::SlaveIdReplyBytes)
         return rc;
     // The byte count first, then three words.

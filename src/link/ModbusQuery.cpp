@@ -86,6 +86,9 @@ void bringIntoStep(int address, int functionCode, const QByteArray& data, int re
     Transaction(address, check.function(), checkData, ignored, check.replyLength, checkTimeout, factor);
 }
 
+// A try that failed got a whole reply all the same: a refusal, or another request's reply.
+bool answered(const ExchangeReply& exchange) { return exchange.refusal || exchange.otherRequestsReply; }
+
 bool userWantsAbort()
 {
     platform::Desktop& desktop = platform::desktop();
@@ -101,8 +104,10 @@ bool userWantsAbort()
     return false;
 }
 
-StatusCode query(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
-                 int timeoutPercent, int retries, const QString& description, bool allowAbort)
+// Permit: the leave of a write, asked again before each try after the first (the caller asks it
+// before the first); none for a read.
+StatusCode query(const WritePermit* permit, int address, int functionCode, const QByteArray& request, QByteArray& reply,
+                 int replyLength, int timeoutPercent, int retries, const QString& description, bool allowAbort)
 {
     platform::Clock& clock = platform::clock();
     hooks::MainWindow& main = hooks::mainWindow();
@@ -134,11 +139,20 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     const int losses = LineLosses();
     StatusCode status = stsOK;
     bool woken = false;
+    bool silentTry = false;  // a try got no reply, or only part of one
     for (;;) {
         if ((allowAbort && userWantsAbort()) || OperationCancelled()) {
             outcome.status = stsUserAbort;
             NoteQuery(outcome);
             return stsUserAbort;
+        }
+
+        // A write's retry goes out only while its permit allows it: after a try that got no reply,
+        // whatever answers now may not be the instrument (the permit asks who answers first).
+        if (permit && failedTries > 0 && !permit->Allows(!answered(outcome))) {
+            status = stsNotConfirmed;
+            main.LED(2, 2, kLightFailed);
+            break;
         }
 
         if (!gQuery.gbQueriedYet || clock.ms() - gQuery.glLastQueryTime >= kQuietBeforeWakeupMs)
@@ -156,10 +170,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;
-        // No whole reply: who answers is not known to be who answered before.
-        if (status != stsErrorResponse)
-            NoteUnansweredTry();
-
+        silentTry = silentTry || !answered(outcome);
         gQuery.giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries; nor does an
         // operation the user cancelled.
@@ -182,6 +193,15 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     }
     gQuery.giQueryTries = failedTries;
     outcome.status = status;
+    // A write refused when sent again, after a try of it that got no reply: that try may have
+    // been taken, so the refusal does not tell what the instrument holds.
+    if (permit && silentTry && outcome.refusal) {
+        outcome.refusal = false;
+        outcome.otherRequestsReply = true;
+        outcome.unmatched = QStringLiteral("an exception reply (code %1) to the write sent again, after a try of it "
+                                           "that got no reply and may have been taken")
+                                .arg(outcome.exceptionCode);
+    }
     NoteQuery(outcome);
     // An instrument that answers once the radio host has woken it is reached through the host.
     if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)
@@ -209,7 +229,7 @@ StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByt
         return stsUnrecognizedParameter;
     }
     try {
-        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+        return query(nullptr, address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
                      allowAbort);
     } catch (const std::exception&) {
         return stsException;
@@ -223,7 +243,7 @@ StatusCode QueryR(const WritePermit& permit, int functionCode, const QByteArray&
     try {
         if (!permit.Allows())
             return stsNotConfirmed;
-        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+        return query(&permit, address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
                      allowAbort);
     } catch (const std::exception&) {
         return stsException;

@@ -3,7 +3,6 @@
 namespace Modbus {
 
 namespace {
-quint64 gUnansweredTries = 0;
 QString gNotConfirmed;
 }  // namespace
 
@@ -18,10 +17,6 @@ WritePermit WritePermit::RadioWakeup(int hostAddress) { return WritePermit(hostA
 WritePermit WritePermit::FlashPageForReading(int address) { return WritePermit(address, nullptr); }
 
 WritePermit WritePermit::CommunicationTest(int address) { return WritePermit(address, nullptr); }
-
-quint64 UnansweredTries() { return gUnansweredTries; }
-
-void NoteUnansweredTry() { ++gUnansweredTries; }
 
 void NoteNotConfirmed(const QString& detail) { gNotConfirmed = detail; }
 

@@ -2,11 +2,12 @@
 
 // Leave to write into the instrument at one address. Every register write of the link (function
 // 16, and any write through ModbusTransaction or QueryR) takes one, and only the gate
-// (InstrumentGate, sensor/InstrumentGate.h) hands one out for an instrument: it asks what answers
-// at the address who it is (its model and serial number) before the first write of an action, and
-// again before a later write unless it asked less than a second ago and nothing went unanswered
-// since. The adapter may stay in while the lead moves to another instrument at the same address,
-// so the port never tells that another instrument answers.
+// (InstrumentGate, sensor/InstrumentGate.h) hands one out for an instrument: before each request
+// of a write, retries included, it makes sure that what answers at the address is that instrument
+// (its model and serial number), confirmed in the stretch of the line that goes on now
+// (link/LineContinuity.h), and asks who answers otherwise. The adapter may stay in while the lead
+// moves to another instrument at the same address, so the port never tells that another
+// instrument answers.
 //
 // The writes that go to no instrument in particular, or to whatever answers by design, are the
 // named exceptions below: each says why it needs no gate.
@@ -21,9 +22,11 @@ namespace Modbus {
 
 // What a permit asks before each request of a write: true when the write may go out now (the
 // instrument was confirmed, or is confirmed again now, to be the one the action was opened for).
+// AfterSilentTry: a try of this same request went out and got no whole reply (the instrument may
+// or may not have taken it).
 class WriteConfirmation {
 public:
-    virtual bool StillConfirmed() = 0;
+    virtual bool StillConfirmed(bool afterSilentTry) = 0;
 
 protected:
     ~WriteConfirmation() = default;
@@ -35,8 +38,12 @@ public:
     WritePermit& operator=(const WritePermit&) = delete;
 
     int Address() const { return address_; }
-    // Before each request of a write under it: true when the write may go out now.
-    bool Allows() const { return !confirmation_ || confirmation_->StillConfirmed(); }
+    // Before each request of a write under it, and again before each retry of one: true when it
+    // may go out now. AfterSilentTry: the try before got no whole reply.
+    bool Allows(bool afterSilentTry = false) const
+    {
+        return !confirmation_ || confirmation_->StillConfirmed(afterSilentTry);
+    }
 
     // ---- The named exceptions -------------------------------------------------------------------
     // The broadcast (address 0): every instrument hears it, none answers, none is meant.
@@ -65,12 +72,6 @@ private:
     int address_;
     WriteConfirmation* confirmation_;  // nullptr: a named exception
 };
-
-// The number of requests that went unanswered (no whole reply to a try) since start-up: a
-// confirmation of who answers holds only while it stays the same.
-quint64 UnansweredTries();
-// Counts one.
-void NoteUnansweredTry();
 
 // What a write refused by its permit (stsNotConfirmed) tells: what answers at the address, and
 // what to do (the gate notes it when it refuses).

@@ -604,6 +604,13 @@ private:
     int failuresToldByCaller_ = 0;
     // IdentifiedOnLine.
     quint64 identifiedOnLine_ = 0;
+    // The stretch of the line (Modbus::Stretch) in which function 17 answered, and the model it
+    // answered: a serial number read in the same stretch completes who answers (noteIdentity).
+    struct {
+        quint64 stretch = 0;
+        qint32 model = 0;
+    } identifiedIn_;
+    void noteIdentity();
     // The write the next Refresh reads back (NoteWriteBeforeReadBack); what is empty: none.
     struct WriteToReadBack {
         QString what;

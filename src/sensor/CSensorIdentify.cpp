@@ -4,9 +4,11 @@
 #include "sensor/CSensor.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "platform/SerialLine.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
         Clear(true);
         image_.modbusAddress = static_cast<qint16>(SensorAddress);
         identifiedOnLine_ = platform::LineGeneration();
+        identifiedIn_ = {};
         Modbus::SlaveId id;
         const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, gComm.giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || !id.complete)
@@ -39,6 +42,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
         if (RM::IsFamilyIdentity(id.word0, id.word1)) {
             image_.sensorCode = id.model;
             image_.newInterface = Models::IsNewLayout(image_.sensorCode);
+            identifiedIn_ = {Modbus::Stretch(SensorAddress), id.model};
         }
         return rc;
     } catch (const std::exception&) {
@@ -66,6 +70,7 @@ StatusCode CSensor::QuerySensorMap()
         image_.markRead(SensorImage::Part::Configuration);
         image_.markRead(SensorImage::Part::SerialNumber);
         DecodeMemoryMap(words);
+        noteIdentity();
         // The 1-Wire table lies behind the configuration block: its place is trusted only from
         // this instrument's own header, and never where it would overlap the header itself.
         image_.oneWireTableKnown = Models::IsNewLayout(image_.sensorCode) && image_.totalConfigSize >= RM::MemoryMap::HeaderWords;
@@ -90,8 +95,20 @@ StatusCode CSensor::ReadOldSerialNumber()
         // High word first on the old layout.
         const quint32 value = (static_cast<quint32>(words[0]) & 0xFFFF) << 16 | (static_cast<quint32>(words[1]) & 0xFFFF);
         image_.serialNo = static_cast<qint32>(value);
+        noteIdentity();
     }
     return rc;
+}
+
+void CSensor::noteIdentity()
+{
+    // The model as the instrument answered function 17 and the serial number just read, in one
+    // stretch of the line: who answers at the address is known, as the gate asks it, for as long
+    // as that stretch goes on.
+    if (identifiedIn_.stretch != 0 && Modbus::Stretch(image_.modbusAddress) == identifiedIn_.stretch)
+        InstrumentIdentity::NoteFound(image_.modbusAddress,
+                                      {true, true, identifiedIn_.model, static_cast<quint32>(image_.serialNo), false},
+                                      identifiedIn_.stretch);
 }
 
 bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
@@ -325,9 +342,11 @@ StatusCode CSensor::ReadSerialNumber()
     const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, 2, words,
                                                 Op(RM::MemoryMap::OpRead));
     image_.markRead(SensorImage::Part::SerialNumber, rc == stsOK);
-    if (rc == stsOK)
+    if (rc == stsOK) {
         image_.serialNo = static_cast<qint32>((static_cast<quint32>(words[1]) & 0xFFFF) << 16 |
                                               (static_cast<quint32>(words[0]) & 0xFFFF));
+        noteIdentity();
+    }
     return rc;
 }
 

@@ -51,16 +51,15 @@ void InstrumentGate::MayHoldSerial(quint32 serial)
         mayHold_.push_back(serial);
 }
 
-bool InstrumentGate::Fresh() const
+bool InstrumentGate::Confirmed() const
 {
-    return confirmed_ && platform::serial().isOpen() && platform::clock().ms() - confirmedMs_ < HoldsMs &&
-           Modbus::UnansweredTries() == unanswered_ && Modbus::LineLosses() == losses_ &&
-           platform::LineGeneration() == line_;
+    const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(expected_.address);
+    return found && InstrumentIdentity::Compare(expected_, *found, mayHold_) == Verdict::Same;
 }
 
-bool InstrumentGate::StillConfirmed()
+bool InstrumentGate::StillConfirmed(bool afterSilentTry)
 {
-    if (!Fresh() && Confirm() != Verdict::Same)
+    if (!Confirmed() && ask(afterSilentTry) != Verdict::Same)
         return false;
     ++writes_;
     return true;
@@ -68,7 +67,28 @@ bool InstrumentGate::StillConfirmed()
 
 Verdict InstrumentGate::Confirm()
 {
-    confirmed_ = false;
+    if (!Confirmed())
+        return ask(false);
+    found_ = *InstrumentIdentity::StillFound(expected_.address);
+    verdict_ = Verdict::Same;
+    foundAgain();
+    return verdict_;
+}
+
+void InstrumentGate::foundAgain()
+{
+    const quint64 now = platform::LineGeneration();
+    // The instrument read, found again on a port opened since it was read: known on this opening.
+    if (sensor_ && found_.serial == expected_.serial && sensor_->IdentifiedOnLine() == expected_.line &&
+        sensor_->ModbusAddress() == expected_.address && sensor_->SensorCode() == expected_.model &&
+        static_cast<quint32>(sensor_->SerialNo()) == expected_.serial)
+        sensor_->FoundOnLine(now);
+    expected_.line = now;
+    hooks::sensorWindow().FoundAsRead(expected_.address);
+}
+
+Verdict InstrumentGate::ask(bool afterSilentTry)
+{
     found_ = {};
     hooks::SensorWindow& window = hooks::sensorWindow();
     if (!platform::serial().isOpen()) {
@@ -88,30 +108,39 @@ Verdict InstrumentGate::Confirm()
             window.NotAsRead(expected_.address, found_.family ? found_.model : Models::UnknownCode,
                              InstrumentIdentity::NodeText(found_, verdict_));
         // What a write held back by the permit tells: as the box before the first write, or, once
-        // writes went out under the gate, that the rest was not sent.
+        // writes went out under the gate, that the rest was not sent (and, when the last of them
+        // got no reply, who may have taken it).
         const QString next = verdict_ == Verdict::NoReply ? purpose_.noReply : purpose_.another;
         if (writes_ == 0)
             Modbus::NoteNotConfirmed(RefusalText());
         else if (verdict_ == Verdict::Closed || verdict_ == Verdict::LineLost)
             Modbus::NoteNotConfirmed(Modbus::LineClosedText());
+        else if (afterSilentTry)
+            Modbus::NoteNotConfirmed(SilentTryText() + QLatin1Char(' ') + next);
         else
             Modbus::NoteNotConfirmed(Head() + QStringLiteral("\r\n\r\nWhat was still to be written was not sent. ") + next);
         return verdict_;
     }
-    const quint64 now = platform::LineGeneration();
-    // The instrument read, found again on a port opened since it was read: known on this opening.
-    if (sensor_ && found_.serial == expected_.serial && sensor_->IdentifiedOnLine() == expected_.line &&
-        sensor_->ModbusAddress() == expected_.address && sensor_->SensorCode() == expected_.model &&
-        static_cast<quint32>(sensor_->SerialNo()) == expected_.serial)
-        sensor_->FoundOnLine(now);
-    expected_.line = now;
-    confirmed_ = true;
-    confirmedMs_ = platform::clock().ms();
-    unanswered_ = Modbus::UnansweredTries();
-    losses_ = Modbus::LineLosses();
-    line_ = now;
-    window.FoundAsRead(expected_.address);
+    foundAgain();
     return verdict_;
+}
+
+QString InstrumentGate::SilentTryText() const
+{
+    const std::optional<quint32> serial =
+        expected_.anySerial ? std::nullopt : std::optional<quint32>(expected_.serial);
+    const QString meant = InstrumentIdentity::Described(expected_.model, serial, found_.model);
+    const QString there =
+        found_.family ? InstrumentIdentity::Described(found_.model, found_.serial, expected_.model) : QStringLiteral("the device");
+    const QString may = found_.answered
+                            ? QStringLiteral("it may have been taken by %1, by %2 that answers there now, or by neither")
+                                  .arg(meant, there)
+                            : QStringLiteral("%1 may or may not have taken it").arg(meant);
+    // Nothing answered the write nor the question: told as the failure of the line it is.
+    const QString head =
+        verdict_ == Verdict::NoReply ? STS::StatusText(stsCommFailure) + QStringLiteral("\r\n\r\n") : QString();
+    return head + Head() + QStringLiteral("\r\n\r\nThe last write sent there got no reply: %1. Nothing was sent after it.")
+                               .arg(may);
 }
 
 QString InstrumentGate::Head() const

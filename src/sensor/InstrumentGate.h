@@ -5,10 +5,12 @@
 // window read at an address. The port may never close while the lead moves to another instrument
 // at that address, so before the action's first write the gate asks what answers there who it is
 // (function 17, then its serial number: two requests) and hands out leave to write
-// (Modbus::WritePermit) only for the same instrument. Each later write of the action goes out on
-// that confirmation while it is less than a second old and nothing went unanswered since (the
-// later writes of one OK); otherwise the gate asks again first. A status poll answered meanwhile
-// proves nothing: any instrument answers one.
+// (Modbus::WritePermit) only for the same instrument. A confirmation lasts while the line shows
+// that the instrument cannot have changed (link/LineContinuity.h): every request to the address
+// since was answered, and it was never quiet longer than a lead takes to move. So the writes of
+// one OK, and an action begun at once after the instrument was read or confirmed, go out on it at
+// no cost; after a try that got no reply, or a quiet spell (the user filling in a dialog), the
+// gate asks again before the next request of a write, retries included.
 //
 // When what answers is not the instrument, nothing is written: the Sensor window shows that
 // instrument as not read (and what answers instead), and one box (ConfirmOrTell, or the failure
@@ -58,10 +60,13 @@ public:
     int Address() const { return expected_.address; }
     void SetPurpose(const Purpose& purpose) { purpose_ = purpose; }
 
-    // Asks now (the two requests) and compares. Same: the permit's writes may go out. Otherwise
-    // the Sensor window shows the instrument as not read and the refusal is noted for the
-    // failure box of a write the permit holds back.
+    // Same at no cost while a confirmation of the instrument lasts (Confirmed); otherwise asks now
+    // (the two requests) and compares. Same: the permit's writes may go out. Otherwise the Sensor
+    // window shows the instrument as not read and the refusal is noted for the failure box of a
+    // write the permit holds back.
     InstrumentIdentity::Verdict Confirm();
+    // The instrument was found at the address in the stretch of the line that goes on now.
+    bool Confirmed() const;
     // Confirm, and for anything but Same one warning box that says nothing was written, what
     // answers and what to do (a line lost under the question: that loss, in the same box).
     // True for Same.
@@ -82,13 +87,15 @@ public:
     // Leave to write into the instrument, for as long as the gate lives.
     const Modbus::WritePermit& Permit() const { return permit_; }
 
-    // How long a confirmation holds for the writes after it.
-    static constexpr qint64 HoldsMs = 1000;
-
 private:
-    bool StillConfirmed() override;
-    bool Fresh() const;
+    bool StillConfirmed(bool afterSilentTry) override;
+    InstrumentIdentity::Verdict ask(bool afterSilentTry);
+    // The bookkeeping of a confirmation: the instrument is known on this opening of the port.
+    void foundAgain();
     QString Head() const;
+    // The box of a retry held back: what answers, and what the write that got no reply may have
+    // done.
+    QString SilentTryText() const;
 
     InstrumentIdentity::Expected expected_;
     Purpose purpose_;
@@ -96,11 +103,6 @@ private:
     std::vector<quint32> mayHold_;
     InstrumentIdentity::Found found_;
     InstrumentIdentity::Verdict verdict_ = InstrumentIdentity::Verdict::NoReply;
-    bool confirmed_ = false;
     int writes_ = 0;  // write requests let go under the permit
-    qint64 confirmedMs_ = 0;
-    quint64 unanswered_ = 0;
-    int losses_ = 0;
-    quint64 line_ = 0;
     Modbus::WritePermit permit_;
 };

@@ -1,6 +1,7 @@
 #include "sensor/InstrumentIdentity.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
@@ -8,6 +9,7 @@
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace RM = RegisterMap;
@@ -27,6 +29,45 @@ std::optional<quint32> SerialAt(int address, bool newLayout)
     return high << 16 | low;
 }
 
+namespace {
+
+struct FoundThere {
+    Found found;
+    quint64 stretch = 0;
+};
+std::array<FoundThere, 256> gFound{};
+
+}  // namespace
+
+void NoteFound(int address, const Found& found, quint64 stretch)
+{
+    if (address < 0 || address > 255)
+        return;
+    FoundThere& there = gFound[static_cast<std::size_t>(address)];
+    const bool whole = found.answered && found.family && found.serial;
+    if (!whole || stretch == 0 || Modbus::Stretch(address) != stretch) {
+        there = {};
+        return;
+    }
+    // Another instrument than the one found before in the same stretch: the line did not show the
+    // change (a switch), but the answer does.
+    if (there.stretch == stretch && (there.found.model != found.model || there.found.serial != found.serial))
+        stretch = Modbus::RenewStretch(address);
+    there = {found, stretch};
+}
+
+std::optional<Found> StillFound(int address, quint64* stretch)
+{
+    if (address < 0 || address > 255)
+        return std::nullopt;
+    const FoundThere& there = gFound[static_cast<std::size_t>(address)];
+    if (there.stretch == 0 || Modbus::Stretch(address) != there.stretch)
+        return std::nullopt;
+    if (stretch)
+        *stretch = there.stretch;
+    return there.found;
+}
+
 Found At(int address)
 {
     Found found;
@@ -38,6 +79,8 @@ Found At(int address)
     Modbus::SlaveId id;
     const StatusCode rc =
         Modbus::ReportSlaveId(address, id, gComm.giRetries, QLatin1String(RM::OpQuerySensorID), false);
+    // The model and the serial number are one instrument's when both came in one stretch.
+    const quint64 identified = Modbus::Stretch(address);
     // An exception reply is a device that does not take the request: not an instrument of the
     // family, which answers it.
     found.answered = (rc == stsOK && id.complete) || rc == stsErrorResponse;
@@ -52,6 +95,7 @@ Found At(int address)
             found.serialRefused = !found.serial && read.serial > before && read.refusal;
         }
     }
+    NoteFound(address, found, identified);
     return found;
 }
 

@@ -39,7 +39,24 @@ struct Found {
 
 // Function 17 at Address, then (for an instrument of the family) its serial number where its
 // model's layout keeps it, in the operation "Identifying Sensor", each with the link's retries.
+// What it finds is kept as found there (NoteFound) when both replies came in one stretch of the
+// line.
 Found At(int address);
+
+// ---- Who answers, for as long as the line shows it cannot have changed ----
+// (link/LineContinuity.h: a stretch goes on while every request to the address is answered and
+// it is never quiet longer than a lead takes to move.)
+
+// Found answered at Address (its model by function 17 and its serial number) in the stretch
+// Stretch of the line: it answers there for as long as that stretch goes on. Anything but an
+// instrument of the family with its serial number read, or a stretch that ended meanwhile, only
+// forgets what was found there before.
+void NoteFound(int address, const Found& found, quint64 stretch);
+// What was found at Address in the stretch of the line that goes on now; nothing when nothing was
+// (or that stretch has ended). Stretch receives its number. It confirms an instrument only: a
+// write since may have changed the serial number the instrument gives (Initialize, Set Serial
+// Number), so a difference is settled by asking.
+std::optional<Found> StillFound(int address, quint64* stretch = nullptr);
 
 // A serial number that tells instruments apart: one was programmed (not 0, not an erased 0xFFFFFFFF).
 bool Identifies(quint32 serial);

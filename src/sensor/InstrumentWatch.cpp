@@ -1,6 +1,6 @@
 #include "sensor/InstrumentWatch.h"
 
-#include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
@@ -9,34 +9,15 @@
 
 namespace RM = RegisterMap;
 
-namespace {
-
-// The failed requests the link counted for an address so far.
-double failedRequests(int address)
-{
-    if (address < 0 || address >= static_cast<int>(gAddress.gtModbusStats.size()))
-        return 0;
-    return gAddress.gtModbusStats[static_cast<std::size_t>(address)].Errors;
-}
-
-}  // namespace
-
-InstrumentWatch::InstrumentWatch(const Instrument& instrument) : instrument_(instrument) { mark(); }
+InstrumentWatch::InstrumentWatch(const Instrument& instrument) : instrument_(instrument) {}
 
 InstrumentWatch::Instrument InstrumentWatch::Of(const CSensor& sensor)
 {
     return {sensor.ModbusAddress(), sensor.SensorCode(), static_cast<quint32>(sensor.SerialNo()), sensor.NewInterface()};
 }
 
-void InstrumentWatch::mark() { failed_ = failedRequests(instrument_.address); }
-
-// Counted as a change, not as a growth: a count cleared meanwhile (the statistics window's Clear)
-// costs one question more, never one less.
-bool InstrumentWatch::Unanswered() const { return failedRequests(instrument_.address) != failed_; }
-
-InstrumentWatch::Verdict InstrumentWatch::identify()
+InstrumentIdentity::Expected InstrumentWatch::expected() const
 {
-    found_ = InstrumentIdentity::At(instrument_.address);
     // Compared as before a write, on the port as it is open now: a job reads, so two instruments
     // of one model that both have no serial number cannot be told apart, and are taken for one.
     InstrumentIdentity::Expected expected;
@@ -44,48 +25,61 @@ InstrumentWatch::Verdict InstrumentWatch::identify()
     expected.model = instrument_.model;
     expected.serial = instrument_.serial;
     expected.line = platform::LineGeneration();
-    Verdict verdict = Verdict::Other;
-    switch (InstrumentIdentity::Compare(expected, found_)) {
-    case InstrumentIdentity::Verdict::Same: verdict = Verdict::Same; break;
+    return expected;
+}
+
+bool InstrumentWatch::Holds() const
+{
+    // Asked after each read of a job (each record of an upload): the stretch it last held in
+    // costs nothing more.
+    const quint64 read = Modbus::StretchOfLastReply(instrument_.address);
+    if (read != 0 && read == holdsIn_)
+        return true;
+    quint64 stretch = 0;
+    const auto found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
+    if (!found || stretch != read || verdictOf(*found) != Verdict::Same)
+        return false;
+    holdsIn_ = stretch;
+    return true;
+}
+
+InstrumentWatch::Verdict InstrumentWatch::identify()
+{
+    found_ = InstrumentIdentity::At(instrument_.address);
+    return verdictOf(found_);
+}
+
+InstrumentWatch::Verdict InstrumentWatch::verdictOf(const InstrumentIdentity::Found& found) const
+{
+    switch (InstrumentIdentity::Compare(expected(), found)) {
+    case InstrumentIdentity::Verdict::Same: return Verdict::Same;
     case InstrumentIdentity::Verdict::NoReply:
     case InstrumentIdentity::Verdict::LineLost:
-    case InstrumentIdentity::Verdict::Closed: verdict = Verdict::NoAnswer; break;
+    case InstrumentIdentity::Verdict::Closed: return Verdict::NoAnswer;
     case InstrumentIdentity::Verdict::Another:
     case InstrumentIdentity::Verdict::CannotTell: break;
     }
-    // Unanswered, the question stays open: the next look asks again.
-    if (verdict != Verdict::NoAnswer)
-        mark();
+    return Verdict::Other;
+}
+
+InstrumentWatch::Verdict InstrumentWatch::Confirm(quint64 since)
+{
+    quint64 stretch = 0;
+    const auto confirmedIn = [&] {
+        const auto found = InstrumentIdentity::StillFound(instrument_.address, &stretch);
+        return found && verdictOf(*found) == Verdict::Same && (since == 0 || stretch == since);
+    };
+    if (confirmedIn())
+        return Verdict::Same;
+    const Verdict verdict = identify();
+    // Found, but only after the stretch that was to be vouched for ended: what came in it is not
+    // known to be the instrument's.
+    if (verdict == Verdict::Same && since != 0 && !confirmedIn())
+        return Verdict::NoAnswer;
     return verdict;
 }
 
-InstrumentWatch::Verdict InstrumentWatch::Confirm()
-{
-    if (!Unanswered())
-        return Verdict::Same;
-    return identify();
-}
-
-InstrumentWatch::Verdict InstrumentWatch::ConfirmSerial()
-{
-    if (Unanswered())
-        return identify();
-    const std::optional<quint32> serial = InstrumentIdentity::SerialAt(instrument_.address, instrument_.newLayout);
-    if (!serial) {
-        // An instrument of the model always has the register: a refusal is another device, or the
-        // instrument refusing for a while; who answers tells.
-        if (Modbus::LastQuery().status == stsErrorResponse)
-            return identify();
-        return Verdict::NoAnswer;
-    }
-    if (*serial != instrument_.serial) {
-        identify();
-        return Verdict::Other;
-    }
-    // The reply came, perhaps after a try that failed: what answered it is the instrument.
-    mark();
-    return Verdict::Same;
-}
+InstrumentWatch::Verdict InstrumentWatch::ConfirmNow() { return identify(); }
 
 InstrumentWatch::Verdict InstrumentWatch::ConfirmInBlock(const RegisterWords& block)
 {

@@ -2,15 +2,14 @@
 
 // A job that reads one instrument on and on (an upload, live readings) and the instrument it was
 // started for. With the adapter left in and the lead moved to another instrument no port closes:
-// the requests simply go to whatever answers at the address. A move costs at least one request
-// that gets no whole reply, so after any failed request to the address the job asks who answers
-// (function 17, then the serial number where its model keeps it) before it takes what it read
-// as the instrument's. A move that costs no failed request (another instrument answering at once)
-// is not seen that way: an upload asks for the serial number once more before it calls itself
+// the requests simply go to whatever answers at the address. But moving a lead takes time, which
+// the line shows: a request that gets no whole reply, or a quiet spell longer than a lead takes
+// to move (link/LineContinuity.h). So what the job read counts as the instrument's while the
+// instrument was found at the address (its model and serial number, InstrumentIdentity::StillFound)
+// in the stretch of the line that goes on, and otherwise once it is asked and found there. A
+// switch that puts another instrument on the line at once (a relay), with no silence and no quiet
+// in between, is not seen that way: an upload asks who answers once more before it calls itself
 // complete.
-//
-// A failed request is one the link counted as failed for the address (no reply, a reply cut
-// short or spoiled, an exception): its count in the address's statistics changed.
 
 #include "sensor/InstrumentIdentity.h"
 
@@ -41,14 +40,17 @@ public:
 
     const Instrument& Watched() const { return instrument_; }
 
-    // A request to the address failed since the watch began or since its last check.
-    bool Unanswered() const;
-    // Same at no cost while nothing failed since the last check; otherwise who answers is asked
-    // and compared, and the watch starts again from there.
-    Verdict Confirm();
-    // The serial number alone, one request where the model keeps it: Same, Other (another number,
-    // or refused), NoAnswer. After Other, who answers is asked as by Confirm, for the words.
-    Verdict ConfirmSerial();
+    // What the job read last at the address is the instrument's: its reply came in a stretch of
+    // the line in which the instrument was found there (link/LineContinuity.h).
+    bool Holds() const;
+    // Same at no cost while it Holds; otherwise who answers is asked (function 17, then the
+    // serial number) and compared, model and serial number. Since (a stretch of the line, not 0):
+    // Same only when the instrument is confirmed in that stretch, so that what was answered in it
+    // is the instrument's (NoAnswer when it is found only in a later one).
+    Verdict Confirm(quint64 since = 0);
+    // Who answers is asked now and compared, whatever the line showed (the end of an upload; a
+    // failed request that another device may have refused).
+    Verdict ConfirmNow();
     // The serial number in a configuration block the job read from the instrument (from register
     // 0x8000, or 0xF000 on the old layout): Other when it is not the instrument's; then who answers
     // is asked, for the words.
@@ -69,10 +71,11 @@ public:
     qint32 FoundModel() const;
 
 private:
-    void mark();
+    InstrumentIdentity::Expected expected() const;
     Verdict identify();
+    Verdict verdictOf(const InstrumentIdentity::Found& found) const;
 
     Instrument instrument_;
-    double failed_ = 0;
     InstrumentIdentity::Found found_;
+    mutable quint64 holdsIn_ = 0;  // the stretch of the line Holds last found it in
 };

@@ -5,12 +5,13 @@
 // one-second timer asks the link for a reading (taken at once, or when the running operation
 // ends); each reading that arrives is shown or, at the head of a run, dropped.
 //
-// A run reads the instrument it was started for (InstrumentWatch): after a request to its address
-// failed, the next reading that comes is shown only once that instrument is found to answer
-// there. The watch is kept across runs of the same instrument, so a request that failed between
-// two runs (a poll, a Refresh) is followed by the question too. What no failed request betrays
-// (another instrument that answers at once, or one put on the lead while no request went out) is
-// not seen: its readings are shown as the instrument's until a request fails.
+// Every reading the Sensor window takes of its instrument (the live readings, Single, a
+// calibration's Measure window, the debug window's samples) is of the instrument it read
+// (InstrumentWatch): a reading is shown or used only while the line shows that the instrument
+// cannot have changed since it was found at the address (every request since answered, never a
+// quiet spell longer than a lead takes to move, link/LineContinuity.h); otherwise only once the
+// instrument is asked and found there, in the stretch of the line the reading came in. Another
+// instrument put on the line at once (a switch, with no silence and no quiet) is not seen.
 
 #include "sensor/InstrumentWatch.h"
 
@@ -54,8 +55,8 @@ public:
     // is over and the window stops it; the last tick has still requested its reading.
     bool Tick();
 
-    // A run of the instrument begins: it is watched from now on, or further on when it is the
-    // one watched already.
+    // A reading of the instrument is taken: it is watched from now on, or further on when it is
+    // the one watched already.
     void Watch(const InstrumentWatch::Instrument& instrument)
     {
         const bool same = watch_ && watch_->Watched().address == instrument.address &&
@@ -63,11 +64,15 @@ public:
         if (!same)
             watch_.emplace(instrument);
     }
-    // A reading came whole: Same while nothing failed since the last question, or when the
-    // instrument answers; otherwise what answers (the watch then says what).
-    InstrumentWatch::Verdict Check()
+    // A reading came whole in stretch Since of the line: Same while the instrument's confirmation
+    // lasts, or when it is asked and answers; otherwise what answers (the watch then says what).
+    // Spoiled (a refusal, a reply that does not fit): whatever the line shows, who answers is
+    // asked, since another device may have sent it.
+    InstrumentWatch::Verdict Check(quint64 since, bool spoiled)
     {
-        return watch_ ? watch_->Confirm() : InstrumentWatch::Verdict::Same;
+        if (!watch_)
+            return InstrumentWatch::Verdict::Same;
+        return spoiled ? watch_->ConfirmNow() : watch_->Confirm(since);
     }
     const InstrumentWatch* Watched() const { return watch_ ? &*watch_ : nullptr; }
 

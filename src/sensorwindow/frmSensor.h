@@ -341,6 +341,9 @@ private:
     // Another instrument answered the run's reading: the run stops, the node shows what answers,
     // and one box says so.
     void readingsOfAnother();
+    // What Single and Start do first: the coefficients read, a logger's power on. False when
+    // another instrument answers at the address (told in one box): no readings then.
+    bool beginReadings();
     QStringList readingRow(bool rawCounts) const;
 
     // ---- State ---------------------------------------------------------------------------------------

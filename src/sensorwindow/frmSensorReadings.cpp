@@ -4,6 +4,7 @@
 #include "sensorwindow/frmSensor.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "link/UtilsFormats.h"
 #include "platform/Platform.h"
@@ -112,18 +113,42 @@ void frmSensor::Clear()
 
 void frmSensor::TakeReadings()
 {
-    if (mSensor)
-        mSensor->QueryReadings();  // a failure arrives as a reading event with its code
+    if (!mSensor)
+        return;
+    // Whoever asked for it (the live readings, a Measure window, the debug window), the reading is
+    // of the instrument read: checked as it comes (mSensor_RealTimeReadingsAquired).
+    readings_.Watch(InstrumentWatch::Of(*mSensor));
+    mSensor->QueryReadings();  // a failure arrives as a reading event with its code
 }
 
 void frmSensor::cmdSingle_Click()
 {
     if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()) || !readingsLaidOut())
         return;
+    if (!beginReadings())
+        return;
+    readings_.BeginSingle();
+    // Takes a reading deferred by an operation at once and marks the link idle.
+    Modbus::EndModbusOp();
+    timerRealTime->setInterval(LiveReadings::TimerIntervalMs);
+    timerRealTime->start();
+}
+
+bool frmSensor::beginReadings()
+{
     cmdSingle->setEnabled(false);
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(false);
     cmdStop->hide();
+    // Nothing is read from another instrument at the address: once the line no longer shows that
+    // the instrument read is the one there, it is asked first (one box then says what answers).
+    readings_.Watch(InstrumentWatch::Of(*mSensor));
+    if (readings_.Check(0, false) == InstrumentWatch::Verdict::Other) {
+        endRun();
+        Modbus::EndModbusOp();
+        readingsOfAnother();
+        return false;
+    }
     // The instrument's current coefficients, so that the readings convert as it does.
     StatusCode r = mSensor->QueryAdvancedCal();
     if (r == stsOK)
@@ -131,21 +156,16 @@ void frmSensor::cmdSingle_Click()
     if (r != stsOK) {
         endRun();
         Modbus::EndModbusOp();
-        return;
+        return true;
     }
     // Another instrument at the address takes no power switch (one box says what answers): no
     // readings then.
     if (mSensor->PowerUp(InstrumentGate(*mSensor).Permit()) == stsNotConfirmed) {
         endRun();
         Modbus::EndModbusOp();
-        return;
+        return false;
     }
-    readings_.Watch(InstrumentWatch::Of(*mSensor));
-    readings_.BeginSingle();
-    // Takes a reading deferred by an operation at once and marks the link idle.
-    Modbus::EndModbusOp();
-    timerRealTime->setInterval(LiveReadings::TimerIntervalMs);
-    timerRealTime->start();
+    return true;
 }
 
 void frmSensor::cmdStart_Click()
@@ -156,7 +176,14 @@ void frmSensor::cmdStart_Click()
     Modbus::WaitModbusIdle();
     GridInit();
     readings_.BeginStart();
-    cmdSingle_Click();
+    if (mSensor->Initialized()) {
+        // Another instrument answers: no run.
+        if (!beginReadings()) {
+            configureMenus(false);
+            return;
+        }
+        Modbus::EndModbusOp();
+    }
     readings_.BeginStart();
     configureMenus(true);
     cmdStart->setEnabled(false);
@@ -257,9 +284,11 @@ void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
 {
     // A reading that got no reply at all, or the line lost, leaves nothing to ask about: the next
     // reading that gets one is asked for. A refused or spoiled one may come from another device.
-    if (!ReadingsRunning() || !readings_.Watched() || ResultCode == stsCommFailure || !gAccess.gbConnected)
+    if (!readings_.Watched() || ResultCode == stsCommFailure || !gAccess.gbConnected)
         return;
-    switch (readings_.Check()) {
+    // The stretch of the line the reading came in, before anything else is asked.
+    const quint64 since = Modbus::Stretch(readings_.Watched()->Watched().address);
+    switch (readings_.Check(since, ResultCode != stsOK)) {
     case InstrumentWatch::Verdict::Same:
         return;
     case InstrumentWatch::Verdict::NoAnswer:
@@ -269,8 +298,10 @@ void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
             ResultCode = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
         return;
     case InstrumentWatch::Verdict::Other:
+        // Not the instrument's: not taken in, and whoever waits for the reading learns it by this
+        // code (a Measure window closes).
         readingOfAnother_ = true;
-        ResultCode = stsUnmatchedResponse;
+        ResultCode = stsNotConfirmed;
         return;
     }
 }
@@ -279,9 +310,12 @@ void frmSensor::readingsOfAnother()
 {
     const InstrumentWatch& watch = *readings_.Watched();
     const InstrumentWatch::Instrument& read = watch.Watched();
-    cmdStop_Click();
-    if (!loaded_)
-        return;
+    // A run stops; a reading asked for by another window (Measure) ends with its window.
+    if (ReadingsRunning()) {
+        cmdStop_Click();
+        if (!loaded_)
+            return;
+    }
     // The node shows what answers, not read; Start and Single wait for it to be read.
     NotAsRead(read.address, watch.FoundModel(), watch.FoundNodeText());
     cmdStart->setEnabled(false);

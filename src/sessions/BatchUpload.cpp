@@ -157,8 +157,8 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
     }
     case DataFileWriter::End::Unconfirmed:
         fail(QStringLiteral("Not confirmed: run again"),
-             QStringLiteral("\"%1\" holds all %2 records read, but no reply came when the serial number was asked "
-                            "after them, so they are not known to be this sensor's alone. Check the line and run "
+             QStringLiteral("\"%1\" holds all %2 records read, but no reply came when the sensor was asked which it "
+                            "is after them, so they are not known to be this sensor's alone. Check the line and run "
                             "the batch upload again: it asks once more.")
                  .arg(name, grouped(result.records)));
         break;

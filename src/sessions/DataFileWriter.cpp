@@ -324,10 +324,10 @@ QString OtherInstrumentText(const QString& path, const QString& watched, const Q
 
 QString UnconfirmedText(const QString& path, const QString& watched, qint64 records)
 {
-    return QStringLiteral("Every record of the session was read, but no reply came when the serial number was asked "
-                          "after the last one, so it is not known that they all came from %1.\r\n\r\n\"%2\" holds "
-                          "the %3 records read. Check the line and upload the session again into this file: Append "
-                          "asks the serial number once more.")
+    return QStringLiteral("Every record of the session was read, but no reply came when the sensor was asked which "
+                          "it is after the last one, so it is not known that they all came from %1.\r\n\r\n\"%2\" "
+                          "holds the %3 records read. Check the line and upload the session again into this file: "
+                          "Append asks once more.")
         .arg(watched, QDir::toNativeSeparators(path), PartialFile::Grouped(records));
 }
 
@@ -550,8 +550,7 @@ private:
     }
     std::optional<Result> otherAfterFailure(StatusCode rc)
     {
-        if (rc == stsCommFailure || lineLost() || !watch_.Unanswered() ||
-            watch_.Confirm() != InstrumentWatch::Verdict::Other || lineLost())
+        if (rc == stsCommFailure || lineLost() || watch_.ConfirmNow() != InstrumentWatch::Verdict::Other || lineLost())
             return std::nullopt;
         return otherInstrument(false);
     }
@@ -616,12 +615,16 @@ private:
     }
 
     // After the reads of a step: nothing while the instrument at the address is still the one
-    // the write reads (asked only after a failed request); otherwise how the write ends. What
-    // was read since the failure is not written.
+    // the write reads (asked only once the line no longer shows it: after a request that got no
+    // reply, or a quiet spell such as the wait at Start); otherwise how the write ends. What was
+    // read since is not written.
     std::optional<Result> stillTheInstrument(bool records)
     {
-        if (!watch_.Unanswered())
+        if (watch_.Holds())
             return std::nullopt;
+        // Cancelled meanwhile: nothing more is asked, and what was read since is not written.
+        if (loud_ && view_.Cancelled())
+            return cancelled();
         const InstrumentWatch::Verdict verdict = watch_.Confirm();
         if (verdict == InstrumentWatch::Verdict::Same && !lineLost())
             return std::nullopt;
@@ -631,9 +634,9 @@ private:
         return records ? recordReadFailed(rc) : readFailed(End::HeaderReadFailed, rc);
     }
 
-    // Another instrument answers at the address. After a failed request the records read before
-    // it are the instrument's and stay (as after a failed read); found only at the end (AtOnce),
-    // nothing this write read can be told from the other's, and none of it stays.
+    // Another instrument answers at the address. After a failed request (or a quiet spell) the
+    // records read before it are the instrument's and stay (as after a failed read); found only at
+    // the end (AtOnce), nothing this write read can be told from the other's, and none of it stays.
     Result otherInstrument(bool atOnce)
     {
         const qint64 earlier = request_.append ? request_.earlierCount : 0;
@@ -662,11 +665,12 @@ private:
         return finish(r);
     }
 
-    // The session's end is reached: the serial number is asked once more before the write calls
-    // itself complete (one request), so that an instrument that answered without a pause is found.
+    // The session's end is reached: who answers is asked once more before the write calls itself
+    // complete (its model and serial number: two requests), so that another instrument put on
+    // the line without a pause (a switch) is found.
     std::optional<Result> confirmedAtTheEnd()
     {
-        const InstrumentWatch::Verdict verdict = watch_.ConfirmSerial();
+        const InstrumentWatch::Verdict verdict = watch_.ConfirmNow();
         if (lineLost()) {
             const StatusCode rc = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsException;
             return recordReadFailed(rc);

@@ -25,12 +25,13 @@
 // with the file's name and the system's reason: a new file is then not left behind, and an
 // appended file is cut back to its last whole record.
 //
-// The instrument read is the one the sensor object was read from (InstrumentWatch): after a
-// failed request the write asks who answers before it takes the block it read, a new file's
-// configuration block must hold the instrument's serial number, and the serial number is asked
-// once more before the write calls itself complete. Another instrument ends the write: the
-// records read before the failed request are kept; one found only at the end answered without
-// a pause, so nothing of what the write read is kept.
+// The instrument read is the one the sensor object was read from (InstrumentWatch): once the
+// line no longer shows that it cannot have changed (a request that got no reply, a quiet spell
+// such as the wait at Start) the write asks who answers (model and serial number) before it takes
+// what it read, a new file's configuration block must hold the instrument's serial number, and
+// who answers is asked once more before the write calls itself complete. Another instrument ends
+// the write: the records read before the line broke are kept; one found only at the end was put
+// on the line without a pause (a switch), so nothing of what the write read is kept.
 //
 // An append starts at the end of the earlier upload's last whole record. A file that ends inside
 // a record (a copy or a write that stopped part-way) loses that part-record to the first record
@@ -167,11 +168,12 @@ enum class End {
     Cancelled,        // the user cancelled (interactive only)
     FileFailed,       // the file could not be opened, written or closed
     HeadTooLong,      // the text head cannot hold the instrument's texts: nothing written
-    // Another instrument answers at the address (the lead was moved): after a failed request, the
-    // records read before it are kept; found only by the serial number's check at the session's
-    // end (it answered without a pause), nothing this write read is kept.
+    // Another instrument answers at the address (the lead was moved): after a failed request or a
+    // quiet spell, the records read before it are kept; found only by the check of model and
+    // serial number at the session's end (it answered without a pause), nothing this write read
+    // is kept.
     OtherInstrument,
-    // Every record was read, but the serial number's check after them got no reply: the file is
+    // Every record was read, but the check of who answers after them got no reply: the file is
     // kept, not known to be the instrument's records alone.
     Unconfirmed,
 };

@@ -3,6 +3,7 @@
 // address, makes the window follow the Sensor window visibly before a Start writes anything; the
 // lead moved without a rescan is caught by the question of who answers.
 
+#include "LeadMoveTime.h"
 #include "MenuProgram.h"
 
 #include "Flash.h"
@@ -106,6 +107,7 @@ TEST(SessionWindowOfOneInstrument, StartAfterARescanFoundAnotherInstrumentFollow
     Program p;
     frmSession& w = p.sessionWindow("P003");
     p.env.bus.moveLead(sim::makeInstrument(3, ModelCode::KP44, {.description = QStringLiteral("Moved in"), .serial = 20003}));
+    testsupport::leadMoveTakesTime(p.env.clock);
 
     // No rescan: the window still names the KC40, and Start asks who answers.
     p.env.bus.clearRequests();

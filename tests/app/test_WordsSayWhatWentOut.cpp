@@ -9,6 +9,7 @@
 #include "Firmware.h"
 #include "Flash.h"
 #include "HexFiles.h"
+#include "LeadMoveTime.h"
 #include "ModelCodes.h"
 
 #include "link/Globals.h"
@@ -150,6 +151,9 @@ TEST(WordsSayWhatWentOut, APortLostBeforeTheFirstWriteIsToldAsNothingWritten)
         Program p(c.model, c.bootLoader);
         p.told();
         p.writes();
+        // The user's time before the action: the line no longer shows who answers, which is asked
+        // before the first write, and the port goes under that question.
+        testsupport::leadMoveTakesTime(p.env.clock);
         c.run(p);
         const QStringList told = p.told();
         EXPECT_EQ(p.writes(), 0);

@@ -10,6 +10,7 @@
 #include "Firmware.h"
 #include "Flash.h"
 #include "HexFiles.h"
+#include "LeadMoveTime.h"
 #include "PtyServer.h"
 #include "ModelCodes.h"
 #include "Profiles.h"
@@ -308,10 +309,10 @@ std::unique_ptr<sim::ModelInstrument> instrumentFor(sim::Bus& bus, const Action&
 }
 
 // The real line: the simulator's bus served on a pseudo-terminal, opened through QSerialPort, on
-// the system's clock.
+// the system's clock (moved on by the time a lead move takes, instead of waiting for it).
 struct RealLine {
     platform::QtSerialLine line;
-    platform::SystemClock clock;
+    testsupport::SteppedClock clock;
     std::unique_ptr<sim::PtyServer> server;
     shelltest::ShellEnv* env = nullptr;
     ~RealLine()
@@ -453,6 +454,12 @@ Outcome tryAction(shelltest::ShellEnv& env, Main& main, const Action& a, Lead le
         if (out.moved)
             return;
         out.moved = true;
+        // The user's time at the dialog or the question: longer than a lead takes to move, so the
+        // line shows no longer who answers, whether the lead moved or not.
+        if (auto* stepped = dynamic_cast<testsupport::SteppedClock*>(&platform::clock()))
+            stepped->leadMoveTakesTime();
+        else
+            testsupport::leadMoveTakesTime(env.clock);
         if (lead == Lead::Twin)
             env.bus.moveLead(instrumentFor(env.bus, a, a.model, 30000u + quint32(address)));
         if (lead == Lead::OtherModel)
@@ -494,6 +501,8 @@ Outcome tryAction(shelltest::ShellEnv& env, Main& main, const Action& a, Lead le
 //   names what answers, and the Sensor window's node names it, not read;
 // - the lead not moved: the action asks who answers (function 17, then the serial number: two
 //   requests) before its first write, and writes.
+// The user takes longer at the dialog (or its question) than a lead takes to move, so the line
+// never shows that the instrument is still the one read.
 static void everyActionWritesOnlyIntoItsInstrument(bool onAPseudoTerminal, const std::set<QString>& only = {})
 {
     for (const Action& a : actions()) {

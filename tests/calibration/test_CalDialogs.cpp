@@ -277,10 +277,11 @@ TEST_F(CalMeasure, LoggerPowersUpCountsDownAndPowersDown)
             (ok ? m->cmdOK : m->cmdCancel)->click();
         });
         EXPECT_EQ(frmCalMeasure::Display(QStringLiteral("Level"), QStringLiteral("mV"), sensor), ok);
-        // Who answers, then power on and the warm-up read; after the warm-up (more than a second)
-        // who answers again, then power off.
-        EXPECT_EQ(beforeShown, sensortest::identityAsked(kAddress) +
-                                   QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
+        // Power on and the warm-up read at once: the instrument was just read (then powered off
+        // after being asked again), and the line shows it is still the one there. The warm-up (3
+        // seconds without a request) leaves the line quiet for longer than a lead takes to move:
+        // who answers is asked before the power goes off.
+        EXPECT_EQ(beforeShown, QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
         EXPECT_EQ(sent(), sensortest::identityAsked(kAddress) + QStringList({write(kAddress, 0xF500, {0})}));
     }
     QStringList texts;

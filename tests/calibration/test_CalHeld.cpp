@@ -375,9 +375,10 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
             EXPECT_EQ(d.txtCalValue[2]->text(), local("0.550"));
             typeAndTab(d.txtCalValue[2], local("0.6"));
             if (late) {
+                // The reply of the date's first try comes late and holds back the replies of the
+                // question who answers that comes before a retry: the retry is not sent.
                 gComm.giRetries = 1;
                 sim::delayOneReply(env.bus, {2500, 0, 0x8018, 0});
-                sim::delayOneReply(env.bus, {2500, 0, 0x8018, 1});
             } else {
                 failNext(address, 0x8018, 0x8019);
             }

@@ -8,6 +8,7 @@
 
 #include "calibration/CalibrationRegisters.h"
 #include "link/DateTime.h"
+#include "link/LineContinuity.h"
 #include "sensor/ChannelTypes.h"
 
 #include <memory>
@@ -331,11 +332,18 @@ TEST_F(CalibrationRegisters, MeasurementPowerSwitchesALoggerOnAndOff)
     open(kAddress);
     {
         Calibration::MeasurementPower power(sensor);
-        // Who answers first; power on, then the warm-up time is read.
+        // Just read, every request answered since: power on at once, then the warm-up time is read.
+        EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
+    }
+    // Still so: the same instrument.
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF500, {0})});
+    // After a quiet spell longer than a lead takes to move, who answers is asked first.
+    env.clock.advanceMs(Modbus::LeadMoveMs + 1);
+    {
+        Calibration::MeasurementPower power(sensor);
         EXPECT_EQ(sent(),
                   sensortest::identityAsked(kAddress) + QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
     }
-    // Within the second, nothing unanswered since: the same instrument still.
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF500, {0})});
 
     // An instrument object gone before the end: nothing more is sent.
@@ -344,7 +352,7 @@ TEST_F(CalibrationRegisters, MeasurementPowerSwitchesALoggerOnAndOff)
     sent();
     {
         Calibration::MeasurementPower power(*other);
-        EXPECT_EQ(sent().size(), 4);
+        EXPECT_EQ(sent().size(), 2);
         other.reset();
     }
     EXPECT_TRUE(sent().isEmpty());

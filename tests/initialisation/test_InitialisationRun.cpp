@@ -314,10 +314,10 @@ TEST_F(InitialisationRun, RefusalsSendNothing)
     EXPECT_NE(run(entries(DT::TippingBucket)), stsOK);
     EXPECT_EQ(env.prompts.texts(), QStringList{"Must have new KXR with firmware >= 2.0 to have Tipping Bucket type."});
     EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
-    // Who answers is asked (function 17, the serial number); the plan needs the firmware word the
-    // status block tells (read once); it writes nothing.
+    // The plan needs the firmware word the status block tells (read once); it writes nothing. (Who
+    // answers is not asked: nothing is written, and the instrument was just read.)
     EXPECT_TRUE(sim::writeJournal(env.bus).empty());
-    EXPECT_EQ(env.bus.requests().size(), 3u);
+    EXPECT_EQ(env.bus.requests().size(), 1u);
     EXPECT_EQ(unloads, 0);
 
     // The unknown model: its map is never overwritten.

@@ -274,8 +274,10 @@ TEST_F(RadioDialogs, TimeoutsWhoseReplyWasLostMayBeHeldAndOkSendsThemAgain)
             QStringList expected{write(5, 0xF509, {c.radio})};
             if (c.lost == 0xF501)
                 expected << write(5, 0xF501, {9});
+            // Before each retry of the write that got no reply, who answers is asked again.
+            const QString lost = expected.last();
             for (int t = 1; t < tries; ++t)
-                expected << expected.last();
+                expected += asked(5) + QStringList{lost};
             EXPECT_EQ(sent(), asked(5) + expected);
 
             env.prompts.shown.clear();

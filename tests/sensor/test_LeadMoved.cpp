@@ -13,6 +13,7 @@
 #include "sensor/InstrumentGate.h"
 #include "sensor/InstrumentIdentity.h"
 
+#include "LeadMoveTime.h"
 #include "ModelCodes.h"
 #include "Profiles.h"
 #include "PtyServer.h"
@@ -20,6 +21,7 @@
 #include "TestEnv.h"
 
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ struct WatchedLine : platform::QtSerialLine {
 // The real line and clock, opened on Path.
 struct RealLine {
     WatchedLine line;
-    platform::SystemClock clock;
+    testsupport::SteppedClock clock;
     explicit RealLine(const QString& path)
     {
         LinkState::Reset();
@@ -129,8 +131,15 @@ TEST(LeadMoved, TheSimulatorProgramMovesTheLeadOnItsCommands)
     EXPECT_EQ(answers(3), "KC40 0000030003");
     EXPECT_EQ(command("back 3"), "lead at 3: KP44, serial number 0000020003");
     EXPECT_EQ(answers(3), "KP40 0000020003");
-    EXPECT_EQ(command("move 3"), "quorvex-sim: bad command 'move 3' (move ADDRESS MODEL [SERIAL], back ADDRESS)");
+    EXPECT_EQ(command("move 3"),
+              "quorvex-sim: bad command 'move 3' (move ADDRESS MODEL [SERIAL], back ADDRESS, off ADDRESS)");
     EXPECT_EQ(command("back 7"), "quorvex-sim: the lead was never moved at address 7");
+    EXPECT_EQ(answers(3), "KP40 0000020003");
+    // Taken off on its way: nothing answers until it is put on one again.
+    EXPECT_EQ(command("off 3"), "lead at 3: nothing answers");
+    EXPECT_EQ(answers(3), "none");
+    EXPECT_EQ(command("off 3"), "quorvex-sim: nothing answers at address 3");
+    EXPECT_EQ(command("back 3"), "lead at 3: KP44, serial number 0000020003");
     EXPECT_EQ(answers(3), "KP40 0000020003");
     EXPECT_TRUE(real.line.isOpen());
 
@@ -200,10 +209,10 @@ QStringList writesIn(const QStringList& frames)
 }  // namespace
 
 // The gate on the real line to the quorvex-sim program, the lead moved by its commands while the
-// port stays open: a KP44 read at 3, then, for each write, the lead moved to a KC40 and to
-// another KP44: nothing written (no frame of a write leaves the port), and the gate names what
-// answers; the lead back: who answers is asked (function 17, the serial number: two requests)
-// and the write goes out.
+// port stays open (each move taking the time a lead takes to move): a KP44 read at 3, then, for
+// each write, the lead moved to a KC40 and to another KP44: nothing written (no frame of a write
+// leaves the port), and the gate names what answers; the lead back: who answers is asked
+// (function 17, the serial number: two requests) and the write goes out.
 TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine)
 {
     testsupport::TablesEnv env;
@@ -239,6 +248,7 @@ TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine
         for (const Lead& lead : leads) {
             SCOPED_TRACE(lead.move);
             ASSERT_EQ(simulator.command(lead.move), lead.answers);
+            real.clock.leadMoveTakesTime();
             const qsizetype from = real.line.sent.size();
             InstrumentGate gate(sensor);
             EXPECT_EQ(a.run(sensor, gate.Permit()), stsNotConfirmed);
@@ -248,6 +258,7 @@ TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine
             EXPECT_EQ(gate.LastVerdict(), InstrumentIdentity::Verdict::Another);
             EXPECT_TRUE(gate.RefusalText().contains(QLatin1String(lead.named))) << gate.RefusalText().toStdString();
             ASSERT_EQ(simulator.command("back 3"), "lead at 3: KP44, serial number 0000010003");
+            real.clock.leadMoveTakesTime();
         }
         const qsizetype from = real.line.sent.size();
         InstrumentGate gate(sensor);
@@ -260,6 +271,74 @@ TEST(LeadMoved, TheGateWritesOnlyIntoTheInstrumentReadOnTheSimulatorProgramsLine
         EXPECT_EQ(frames.count(QStringLiteral("17")) + frames.count(QStringLiteral("3 8004")), 2)
             << frames.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(gate.LastVerdict(), InstrumentIdentity::Verdict::Same);
+    }
+    EXPECT_TRUE(real.line.isOpen());
+}
+
+// A write's retry on the real line to the quorvex-sim program, the lead moved between its two
+// tries: the lead is off on its way while the first try goes out (no reply), and on another
+// instrument, or back on the same one, by the retry. The KP44 at 3 was read just before, so the
+// first try goes out on that confirmation; the retry asks who answers first (function 17, the
+// serial number). Another instrument (a KC40 with the KP44's own serial number, a KP44 with
+// another): the retry is not sent, nothing is written into it, and the refusal says that the try
+// that got no reply may have been taken by either or by neither. The same KP44: two requests
+// more, and the retry writes the name.
+TEST(LeadMoved, AWritesRetryGoesOnlyIntoTheInstrumentItWasMeantFor)
+{
+    testsupport::TablesEnv env;
+    SimulatorProgram simulator({QStringLiteral("3:%1").arg(ModelCode::KP44)});
+    ASSERT_FALSE(simulator.path.isEmpty());
+    RealLine real(simulator.path);
+    ASSERT_TRUE(real.opened);
+    gComm.giRetries = 1;
+    struct Case {
+        const char* move;      // the lead's way from off to an instrument, while the first try waits
+        const char* answers;   // what the simulator answers it
+        const char* named;     // how the refusal names what answers ("" for the same instrument)
+    };
+    const Case cases[] = {
+        {"move 3 6 10003", "lead at 3: KC40, serial number 0000010003", "the KC40 with serial number 0000010003"},
+        {"move 3 12 30003", "lead at 3: KP44, serial number 0000030003", "the KP40 with serial number 0000030003"},
+        {"back 3", "lead at 3: KP44, serial number 0000010003", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        CSensor sensor;
+        ASSERT_EQ(sensor.QuerySensorID(3), stsOK);
+        ASSERT_EQ(sensor.QuerySensorMap(), stsOK);
+        ASSERT_EQ(sensor.SerialNo(), 10003);
+        ASSERT_EQ(simulator.command("off 3"), "lead at 3: nothing answers");
+        // Put on the instrument while the first try waits for its reply (events run meanwhile).
+        std::string moved;
+        QTimer::singleShot(150, [&] { moved = simulator.command(c.move); });
+        const qsizetype from = real.line.sent.size();
+        InstrumentGate gate(sensor);
+        const StatusCode rc = sensor.QueryDescriptionWrite(gate.Permit(), QStringLiteral("Well 9"));
+        ASSERT_EQ(moved, c.answers) << "the lead was not moved between the tries";
+        const QStringList frames = framesFrom(real.line.sent, from);
+        // The first try went out at once, on the read's confirmation, and got no reply; then the
+        // question.
+        ASSERT_GE(frames.size(), 3) << frames.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(frames[0].startsWith(QLatin1String("16 "))) << frames.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(frames.mid(1, 2), (QStringList{QStringLiteral("17"), QStringLiteral("3 8004")}));
+        if (*c.named) {
+            EXPECT_EQ(rc, stsNotConfirmed);
+            EXPECT_EQ(writesIn(frames).size(), 1) << frames.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(gate.LastVerdict(), InstrumentIdentity::Verdict::Another);
+            const QString told = Modbus::FailureText(stsNotConfirmed);
+            EXPECT_TRUE(told.contains(QStringLiteral("The last write sent there got no reply: it may have been taken "
+                                                     "by the KP40 with serial number 0000010003, by %1 that answers "
+                                                     "there now, or by neither. Nothing was sent after it.")
+                                          .arg(QLatin1String(c.named))))
+                << told.toStdString();
+            ASSERT_EQ(simulator.command("back 3"), "lead at 3: KP44, serial number 0000010003");
+        } else {
+            EXPECT_EQ(rc, stsOK);
+            ASSERT_EQ(frames.size(), 4) << frames.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(frames[3], frames[0]);
+            ASSERT_EQ(sensor.QueryDescription(), stsOK);
+            EXPECT_EQ(sensor.Description(), QStringLiteral("Well 9"));
+        }
     }
     EXPECT_TRUE(real.line.isOpen());
 }

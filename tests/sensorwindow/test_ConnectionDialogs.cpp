@@ -3,6 +3,7 @@
 // sees and what lands in the files, the settings and on the wire.
 
 #include "TestPaths.h"
+#include "LeadMoveTime.h"
 #include "WindowFixture.h"
 
 #include "FileSizeLimit.h"
@@ -1544,6 +1545,8 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     EXPECT_TRUE(ok->isEnabled());
 
     requests();
+    // The user's time in the dialog: the line no longer shows who answers, which is asked first.
+    testsupport::leadMoveTakesTime(env.clock);
     EXPECT_TRUE(dialog->cmdOK_Click());
     EXPECT_EQ(requests().mid(0, 3), whoAnswers(3) + QStringList{writeFrame(3, 0xF600, 7)});
     EXPECT_EQ(env.prompts.texts().last(),
@@ -1673,7 +1676,9 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
             env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}});
         requests();
         env.prompts.shown.clear();
+        testsupport::leadMoveTakesTime(env.clock);
         EXPECT_EQ(dialog->cmdOK_Click(), answersThere);
+        env.bus.clearFaults();
         const QStringList sent = requests();
         ASSERT_GT(sent.size(), 3);
         EXPECT_EQ(sent.mid(0, 2), whoAnswers(from));
@@ -1734,7 +1739,9 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsNotFollowedToAnotherInstrumentThe
     env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onFunction(16));
     requests();
     env.prompts.shown.clear();
+    testsupport::leadMoveTakesTime(env.clock);
     EXPECT_FALSE(dialog->cmdOK_Click());
+    env.bus.clearFaults();
     const QStringList sent = requests();
     // The address once; then what answers at 20 and at 3 (nothing there: two tries), and the
     // dialog's own look at 20.
@@ -1790,6 +1797,7 @@ TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         EXPECT_TRUE(requests().isEmpty());
+        testsupport::leadMoveTakesTime(env.clock);
         QTest::mouseClick(child<QPushButton>(*dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
         checked = true;
     });

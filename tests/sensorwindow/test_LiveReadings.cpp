@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "settings/ui/SettingsService.h"
 
@@ -148,9 +149,14 @@ TEST_F(WindowTest, ClearPowersADataLoggerDown)
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
     requests();
+    // Right after the read the line shows it is the instrument read: the switch goes at once.
+    window().cmdClear_Click();
+    EXPECT_EQ(requests(), QStringList({writeFrame(1, 0xF500, 0)}));
+    EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->rowCount(), 1);
+    // After a pause longer than a lead takes to move, who answers is asked first.
+    env.clock.advanceMs(Modbus::LeadMoveMs + 1);
     window().cmdClear_Click();
     EXPECT_EQ(requests(), whoAnswers(1) + QStringList({writeFrame(1, 0xF500, 0)}));
-    EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->rowCount(), 1);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/frmLog.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/RegisterMap.h"
@@ -258,11 +259,12 @@ TEST_F(WindowTest, TheSwitchesWriteTheSwitchRegister)
     window().optPowerOn_MouseDown(0);
     window().optPowerOn_MouseDown(0);  // written again even when already on
     EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 0), QStringLiteral("ON"));
+    // A click a while later (longer than a lead takes to move) asks who answers first; the clicks
+    // right after the read go out at once.
+    env.clock.advanceMs(Modbus::LeadMoveMs + 1);
     window().cmdPowerOff_Click(1);
-    // Each click asks who answers first.
-    EXPECT_EQ(requests(), whoAnswers(1, false) + QStringList({writeFrame(1, 0xF500, 0x0101)}) + whoAnswers(1, false) +
-                              QStringList({writeFrame(1, 0xF500, 0x0101)}) + whoAnswers(1, false) +
-                              QStringList({writeFrame(1, 0xF500, 0x0200)}));
+    EXPECT_EQ(requests(), QStringList({writeFrame(1, 0xF500, 0x0101), writeFrame(1, 0xF500, 0x0101)}) +
+                              whoAnswers(1, false) + QStringList({writeFrame(1, 0xF500, 0x0200)}));
     EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 1), QStringLiteral("OFF"));
     EXPECT_FALSE(control<QPushButton>(QStringLiteral("optPowerOn"), 1)->isChecked());
 

@@ -2,6 +2,7 @@
 // stage messages, the headers in flash word for word, each instrument's own continuous record
 // count and delayed-start adjustment, and the session nodes added to the tree.
 
+#include "LeadMoveTime.h"
 #include "ModelCodes.h"
 #include "sessions/BatchStart.h"
 #include "sessions/SessionLayout.h"
@@ -248,6 +249,7 @@ TEST_F(BatchStartTest, NothingIsWrittenIntoAnInstrumentTheLeadWasMovedTo)
     for (const Lead& lead : leads) {
         SCOPED_TRACE(lead.name);
         env.bus.moveLead(sim::makeInstrument(5, lead.model, {.serial = 30005}));
+        testsupport::leadMoveTakesTime(env.clock);
         ASSERT_EQ(env.bus.find(5)->model(), lead.model);
         env.bus.clearRequests();
         at(3).commands.clear();

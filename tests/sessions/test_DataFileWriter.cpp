@@ -193,8 +193,9 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
         expectedFrames << sensortest::write(kAddress, 0xF800, {int(first / 4096)});
         expectedFrames << sensortest::readBytes(kAddress, int(first % 4096), 240);
     }
-    // Then, once, the serial number: the instrument is still the one read.
-    const QStringList serial = sensortest::readBytes(kAddress, 0x8004, 4);
+    // Then, once, who answers (function 17 and the serial number): the instrument is still the
+    // one read.
+    const QStringList serial = sensortest::identityAsked(kAddress);
     expectedFrames << serial;
     EXPECT_EQ(sent(), expectedFrames);
 
@@ -205,7 +206,7 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
     const QStringList frames = sent();
     const QString page = sensortest::write(kAddress, 0xF800, {int((a + 60) / 4096)});
     const QStringList block = sensortest::readBytes(kAddress, int((a + 60) % 4096), 2048);
-    EXPECT_EQ(frames.mid(frames.size() - block.size() - 2), QStringList{page} + block + serial);
+    EXPECT_EQ(frames.mid(frames.size() - block.size() - 1 - serial.size()), QStringList{page} + block + serial);
     EXPECT_EQ(readAll(path(QStringLiteral("a.tvd"))), readAll(path(QStringLiteral("b.tvd"))));
 }
 

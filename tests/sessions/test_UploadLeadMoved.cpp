@@ -1,8 +1,8 @@
 // The lead moved from one instrument to another under an upload, the adapter and the port staying
 // in: the file holds only records of the instrument the upload was reading, told as a partial
 // file with its count, which says how many of how many it holds when opened again; another
-// instrument that answers without a pause is found by the serial number asked before the upload
-// calls itself complete, and nothing it sent is kept. The upload window and the batch alike, on
+// instrument that answers without a pause is found by the model and serial number asked before the
+// upload calls itself complete, and nothing it sent is kept. The upload window and the batch alike, on
 // the in-process line and on a real pseudo-terminal.
 
 #include "UploadFixture.h"
@@ -13,11 +13,15 @@
 #include "PtyServer.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "platform/QtSerialLine.h"
 #include "sessions/BatchUpload.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <optional>
 
 using namespace uploadtest;
 using DataFileWriter::End;
@@ -175,9 +179,9 @@ TEST_F(LeadMoved, ThePartialFileHoldsOnlyTheFirstInstrumentsRecordsAndSaysHowMan
 }
 
 // Another instrument that answers at once, without a request going unanswered, is found by the
-// serial number asked after the last record: none of what was read is kept (a new file is not
-// written, an earlier upload keeps what it held). A clean upload costs that one request and says
-// "Complete"; a serial number check that gets no reply keeps the file and says so.
+// model and serial number asked after the last record: none of what was read is kept (a new file
+// is not written, an earlier upload keeps what it held). A clean upload costs those two requests
+// and says "Complete"; a check that gets no reply keeps the file and says so.
 TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeComplete)
 {
     // The same model: the reads go on without a failure.
@@ -228,8 +232,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
     EXPECT_TRUE(env.prompts.texts().constLast().contains(QStringLiteral("Nothing was saved.")));
     EXPECT_EQ(writesBesidesPageSelections(env.bus), QStringList());
 
-    // The instrument stays: the file is the session byte for byte, at one request more, its serial
-    // number's.
+    // The instrument stays: the file is the session byte for byte, at two requests more, who
+    // answers (function 17, then the serial number).
     first();
     sent();
     {
@@ -237,7 +241,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
         ASSERT_TRUE(write(fresh, 1, true).ok());
     }
     EXPECT_TRUE(readAll(fresh) == records(kRecords));
-    EXPECT_EQ(sent().constLast(), sensortest::readBytes(kAddress, 0x8004, 4).constFirst());
+    const QStringList asked = sent();
+    EXPECT_EQ(asked.mid(asked.size() - 2), sensortest::identityAsked(kAddress));
 
     // No reply to that request: the file is kept whole, with the doubt told.
     first();
@@ -252,8 +257,8 @@ TEST_F(LeadMoved, AnInstrumentThatAnswersAtOnceIsFoundByTheSerialNumberBeforeCom
     EXPECT_TRUE(readAll(fresh) == records(kRecords));
     ASSERT_FALSE(env.prompts.texts().isEmpty());
     EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
-        QStringLiteral("Every record of the session was read, but no reply came when the serial number was asked after "
-                       "the last one, so it is not known that they all came from the KP40 with serial number "
+        QStringLiteral("Every record of the session was read, but no reply came when the sensor was asked which it is "
+                       "after the last one, so it is not known that they all came from the KP40 with serial number "
                        "0000010003.")))
         << env.prompts.texts().constLast().toStdString();
 }
@@ -318,6 +323,56 @@ TEST_F(LeadMovedOnPty, TheUploadAndTheBatchKeepOnlyTheFirstInstrumentsRecords)
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, kRecords);
         EXPECT_TRUE(readAll(file) == records(kept)) << readAll(file).size() << " bytes";
+        EXPECT_EQ(writesBesidesPageSelections(bus), QStringList());
+    }
+}
+
+// A Pelagix read at the address, and an MVQ with the same serial number put on its lead (serial
+// numbers are unique only within a model line): while the upload window waited at Start (the line
+// quiet longer than a lead takes to move), or without a pause in the middle of the records (a
+// switch: no request lost, no quiet). The first is asked before anything read is taken, the second
+// by the model and serial number asked before "Complete"; either way the upload stops with one box
+// that names the MVQ, and no file is left: what was read cannot be the Pelagix's alone.
+TEST_F(LeadMovedOnPty, AnMvqWithThePelagixsSerialNumberIsAnotherInstrument)
+{
+    struct Case {
+        const char* name;
+        bool atStart;
+    };
+    const Case cases[] = {{"while the window waited at Start", true}, {"without a pause, in the middle", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.setReplyFilter({});
+        bus.remove(kAddress);
+        sim::addLogger(bus, kAddress, ModelCode::Pelagix, 1, kRecords);
+        ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+        ASSERT_EQ(sensor.SerialNo(), 10003);
+        env.prompts.shown.clear();
+        const QString file = path(QStringLiteral("mvq%1.tvd").arg(++n));
+        std::optional<testsupport::LeadMove> move;
+        if (c.atStart) {
+            bus.moveLead(another(ModelCode::MVQ, 3000, 10003));
+            QThread::msleep(Modbus::LeadMoveMs + 100);
+            ASSERT_EQ(Modbus::Stretch(kAddress), 0u) << "the line was not quiet long enough";
+        } else {
+            move.emplace(bus, kAddress, 20, another(ModelCode::MVQ, 3000, 10003), 0);
+        }
+        bus.clearRequests();
+        {
+            Modbus::ModbusOp op(QStringLiteral("Upload Session"));
+            EXPECT_EQ(write(file, 1, true).end, End::OtherInstrument);
+        }
+        if (move)
+            ASSERT_TRUE(move->moved());
+        EXPECT_EQ(bus.find(kAddress)->model(), ModelCode::MVQ);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
+        EXPECT_TRUE(env.prompts.texts().constFirst().startsWith(
+            QStringLiteral("This upload was reading the Pelagix with serial number 0000010003, but a MVQ with serial "
+                           "number 0000010003 answers at its address now")))
+            << env.prompts.texts().constFirst().toStdString();
+        EXPECT_TRUE(env.prompts.texts().constFirst().contains(QStringLiteral("Nothing was saved.")));
         EXPECT_EQ(writesBesidesPageSelections(bus), QStringList());
     }
 }

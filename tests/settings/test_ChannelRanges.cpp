@@ -154,7 +154,9 @@ TEST_F(RangeTest, ARowWithoutAChoiceKeepsItsRangeCodeAndAFailedWriteKeepsTheDial
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent().value(3), write(kAddress, entry1 + 1, {9, 1234, 0xFFFB}));  // after who answers and row 0
+    // After row 0: the instrument was read again after the failure, every request answered since,
+    // so nothing is asked first.
+    EXPECT_EQ(sent().value(1), write(kAddress, entry1 + 1, {9, 1234, 0xFFFB}));
 }
 
 TEST_F(SettingsTest, ModelsFixAndLockTheirOwnRows)

@@ -241,9 +241,13 @@ TEST_F(SettingsTest, AClockWriteWhoseReplyWasLostMayHaveSetTheClockAndGoesAgain)
                                          "them again.")});
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Sensor Clock"));
     EXPECT_EQ(inst.clock().date(), QDate(2040, 2, 29));
+    // Who answers, the write; before each retry who answers again (the try before got no reply).
     const QStringList first = sent();
-    ASSERT_EQ(first.size(), 2 + gComm.giRetries + 1);
-    EXPECT_EQ(first.mid(0, 2), asked(kAddress));
+    ASSERT_GE(first.size(), 3);
+    QStringList tries = asked(kAddress) + QStringList{first.value(2)};
+    for (int retry = 0; retry < gComm.giRetries; ++retry)
+        tries += asked(kAddress) + QStringList{first.value(2)};
+    EXPECT_EQ(first, tries);
     EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
 
     env.prompts.shown.clear();

@@ -159,7 +159,8 @@ TEST_F(SettingsTest, AccumulatorSettingsShowWhatWasSetWhenOpenedAgain)
     EXPECT_TRUE(again.chkAutoReset->isChecked());
     sent();
     again.cmdOK->click();  // unchanged: the same words go back
-    EXPECT_EQ(sent().value(2), write(kAddress, 0xFD23, {20, 30, 5}));  // after who answers
+    // At once after the first OK, every request answered since: nothing is asked first.
+    EXPECT_EQ(sent().value(0), write(kAddress, 0xFD23, {20, 30, 5}));
 }
 
 TEST_F(SettingsTest, AccumulatorDialogsWithSessions)
@@ -310,7 +311,9 @@ TEST_F(UnitsTest, DialogWritesTheChosenUnitAndStaysOpenOnAFailure)
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent().size(), 8);  // who answers, items 5, 6, 7 of channel 0, then of channel 1
+    // Items 5, 6, 7 of channel 0, then of channel 1; the refusal was an answer, so the line still
+    // shows who answers, and nothing is asked first.
+    EXPECT_EQ(sent().size(), 6);
     EXPECT_EQ(sensor.FieldCal(1, 5), 1);
     EXPECT_FLOAT_EQ(sensor.FieldCal(1, 6), 6.894757);
 

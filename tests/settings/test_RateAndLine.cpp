@@ -438,8 +438,10 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
     EXPECT_TRUE(portSettings().isEmpty());
 }
 
-// The write of the speed (19200: index 1) answered otherwise than by its echo. An instrument that
-// took it answers at 19200 only, so a lost reply is settled by asking at 19200, then at 38400:
+// The write of the speed (19200: index 1) answered otherwise than by its echo. Before a retry the
+// write asks who answers: an instrument that took it answers at 19200 only, so nothing answers
+// and the retry is not sent; one that did not take it is asked and sent the write again. A lost
+// reply is settled by asking at 19200, then at 38400:
 // taken, the port follows as after an echo; still at 38400, it did not take it and OK sends it
 // again; silent at both, it may or may not be at 19200, and the port stays. A reply to another
 // write is told as such, a refusal as one, and the port stays.
@@ -448,6 +450,8 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
     gComm.giRetries = 1;
     const QString request = write(kAddress, 0xFC20, {1});
     const QString probe = read(kAddress, 0, 1);
+    const QString who = sensortest::idRequest(kAddress);
+    const QStringList whoAnswers = asked(kAddress);
     // The instrument back at 38400 and the reply Reply (none when empty) to the speed's write: as if
     // the request never arrived, or the instrument refused it.
     const auto undoTheWrite = [this](QByteArray reply) {
@@ -466,6 +470,7 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
         QString told;
         bool closes;
         int baud;  // the port's, and the instrument's
+        bool askedAgain = true;  // OK again asks who answers (the line no longer shows it)
     };
     const QString notTaken = QStringLiteral(
         "Baud rate change failed!\r\nNo reply came after the new speed of 19200 baud was sent, and the sensor still "
@@ -476,15 +481,15 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
         "baud; if the sensor no longer answers, choose 19200 under Options > Baud Rate... and Rescan Sensors (F5).");
     const Case cases[] = {
         {"its reply lost after it took it: the answer at 19200 proves it",
-         [&] { failNext(kAddress, 0xFC20, 0xFC20); }, {request, request, probe}, SensorBaud::SuccessText(1), true, 19200},
-        {"its request lost: still at 38400", [&] { undoTheWrite({}); }, {request, request, probe, probe, probe},
-         notTaken, false, 38400},
+         [&] { failNext(kAddress, 0xFC20, 0xFC20); }, {request, who, who, probe}, SensorBaud::SuccessText(1), true, 19200},
+        {"its request lost: still at 38400", [&] { undoTheWrite({}); },
+         QStringList{request} + whoAnswers + QStringList{request, probe, probe, probe}, notTaken, false, 38400},
         {"taken, then silent at both speeds",
          [&] {
              failNext(kAddress, 0xFC20, 0xFC20);
              failNext(kAddress, 0, 0);
          },
-         {request, request, probe, probe, probe, probe}, neither, true, 38400},
+         {request, who, who, probe, probe, probe, probe}, neither, true, 38400},
         // The reply to tell is the write's own, not that of the reads after it.
         {"answered by another write's echo: still at 38400",
          [&] { undoTheWrite(Modbus::AppendCRC(QByteArray::fromHex("0710FC220001"))); },
@@ -496,7 +501,7 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
         {"refused", [&] { undoTheWrite(Modbus::AppendCRC(QByteArray::fromHex("079004"))); }, {request, request},
          QStringLiteral("Baud rate change failed!\r\n\r\nThe sensor at address 7 refused the request (exception "
                         "code 4): it did not take what was sent."),
-         false, 38400},
+         false, 38400, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -526,7 +531,7 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
             // As it says: OK sends it again, and now it goes through.
             env.prompts.shown.clear();
             d.cmdOK_Click();
-            EXPECT_EQ(sent(), asked(kAddress) + QStringList({request, probe}));
+            EXPECT_EQ(sent(), (c.askedAgain ? asked(kAddress) : QStringList()) + QStringList({request, probe}));
             EXPECT_EQ(env.prompts.shown.back().text, SensorBaud::SuccessText(1));
             EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
         }
@@ -595,7 +600,8 @@ TEST_F(SettingsTest, ARateLevelOrWarmUpWriteAnsweredByAnotherReplyIsNotToldAsNoR
                              .arg(dialog.reg + 2)
                              .arg(dialog.reg)},
             {"the first try's reply lost, the retry refused", {{sim::Fault::NoReply}, {sim::Fault::Exception, 3}},
-             unmatched + QStringLiteral("an exception reply (code 3), which an earlier request may have sent.")},
+             unmatched + QStringLiteral("an exception reply (code 3) to the write sent again, after a try of it that "
+                                        "got no reply and may have been taken.")},
         };
         for (const Reply& r : replies) {
             SCOPED_TRACE(std::string(dialog.name) + ", " + r.what);

@@ -235,7 +235,9 @@ TEST_F(SettingsTest, TheAccumulatorsWritesSayWhichStepsWentThrough)
         QString told;  // a reply that does not match: the start of it
     };
     const Case cases[] = {
-        {"the auto-reset's reply lost", 0xFD20, sim::Fault::NoReply, false, {flow, clear, clear},
+        // Its retry after who answers was asked again.
+        {"the auto-reset's reply lost", 0xFD20, sim::Fault::NoReply, false,
+         QStringList{flow, clear} + identityAsked(kAddress) + QStringList{clear},
          QStringLiteral("Set AutoClear Configuration"),
          QStringLiteral("Writing the auto-reset setting to the sensor failed after it was sent: the sensor may or may "
                         "not hold it now.\r\nWritten before it: the flow configuration.\r\nNot written: the reset of "

@@ -115,9 +115,10 @@ TEST_F(SettingsTest, ANameGoesOnlyIntoTheInstrumentTheDialogWasOpenedFor)
     }
 }
 
-// Every OK is asked on its own: no reply to the question is told with OK as the next step; OK
-// once the instrument answers asks again and writes; another dialog on the same instrument asks
-// once more (a confirmation holds only for the writes of one OK).
+// An OK given once the line no longer shows who answers asks: no reply to the question is told
+// with OK as the next step; OK once the instrument answers asks again and writes; another dialog
+// on the same instrument at once writes on that answer (every request answered since, no quiet),
+// and a while later (longer than a lead takes to move) asks once more.
 TEST_F(SettingsTest, EveryOkAsksAndSilenceLeavesOkToAskAgain)
 {
     add(kAddress, ModelCode::KP44);
@@ -145,11 +146,21 @@ TEST_F(SettingsTest, EveryOkAsksAndSilenceLeavesOkToAskAgain)
     EXPECT_EQ(found.mid(0, 2), asked(kAddress));
     EXPECT_TRUE(env.prompts.texts().isEmpty());
 
-    // Another dialog on the same instrument: asked again, then written.
+    // Another dialog on the same instrument at once: written, nothing asked.
     frmDescription again;
     ASSERT_TRUE(again.Load(sensor));
+    sent();
     again.txtSensorName->setText(QStringLiteral("Well 10"));
     again.cmdOK_Click();
+    EXPECT_EQ(sent().size(), 1);
+
+    // And a while later: asked again, then written.
+    frmDescription later;
+    ASSERT_TRUE(later.Load(sensor));
+    sent();
+    env.clock.advanceMs(Modbus::LeadMoveMs + 1);
+    later.txtSensorName->setText(QStringLiteral("Well 11"));
+    later.cmdOK_Click();
     const QStringList second = sent();
     ASSERT_EQ(second.size(), 3);
     EXPECT_EQ(second.mid(0, 2), asked(kAddress));

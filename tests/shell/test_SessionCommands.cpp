@@ -6,6 +6,7 @@
 #include "Crc.h"
 #include "Flash.h"
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "link/Modbus.h"
 #include "link/UtilsGuard.h"
 
@@ -67,6 +68,9 @@ protected:
         QObject::connect(&sensor, &CSensor::StatusUpdated, [this] { main->ConfigureMenus(&sensor, false); });
         main->ConfigureMenus(&sensor, false);
         sent();
+        // The user chooses a command a while after the read (longer than a lead takes to move):
+        // the line no longer shows who answers, and the command asks first.
+        Modbus::ForgetStretches();
     }
 
     // The frames sent since the last call, without wake-up broadcasts.
@@ -94,8 +98,9 @@ TEST_F(SessionCommands, PauseAndResumeWriteOneWordAndTheMenusFollow)
     EXPECT_EQ(offered(), QStringLiteral(".xx"));
     EXPECT_TRUE(main->item(QStringLiteral("mnuSPopSessionResume"))->isVisible());
 
+    // Resume at once after the pause: every request answered since, nothing asked.
     main->RunCommand(QStringLiteral("mnuSPopSessionResume"));
-    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x8001}), statusRead()}));
+    EXPECT_EQ(sent(), QStringList({write(0xFA00, {0x8001}), statusRead()}));
     EXPECT_EQ(inst.state.session, 3);
     EXPECT_EQ(offered(), QStringLiteral("x.x"));
     EXPECT_TRUE(env.prompts.shown.empty());

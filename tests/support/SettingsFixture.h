@@ -6,6 +6,7 @@
 #include "SensorFixture.h"
 
 #include "link/Globals.h"
+#include "link/LineContinuity.h"
 #include "sensor/Units.h"
 #include "settings/ui/SettingsService.h"
 
@@ -45,15 +46,19 @@ protected:
     }
     ~SettingsTest() override { SettingsService::Remove(); }
 
-    // The instrument at Address read as the Sensor window reads a selected one.
+    // The instrument at Address read as the Sensor window reads a selected one, a while before
+    // the user gives the command (longer than a lead takes to move): the line no longer shows who
+    // answers there, and the first write asks. (The clock is left where it is, for the tests of
+    // the times the dialogs show and write.)
     void open(int address)
     {
         ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
         sent();
         env.prompts.shown.clear();
+        Modbus::ForgetStretches();
     }
-    // Who answers, as OK asks it before its first write into the instrument at Address (the
-    // serial number where its model's layout keeps it).
+    // Who answers, as OK asks it before its first write into the instrument at Address once the
+    // line no longer shows it (the serial number where its model's layout keeps it).
     QStringList asked(int address)
     {
         const sim::Instrument* inst = env.bus.find(address);

@@ -9,6 +9,12 @@
 
 struct WritePermitForTests {
     static Modbus::WritePermit At(int address) { return Modbus::WritePermit(address, nullptr); }
+    // At Address, asking Confirmation before each request of a write (the link's own test of
+    // when a permit is asked).
+    static Modbus::WritePermit Asking(int address, Modbus::WriteConfirmation& confirmation)
+    {
+        return Modbus::WritePermit(address, &confirmation);
+    }
     // At the instrument's address, as a CSensor (or anything with ModbusAddress()) holds it.
     template <class Instrument>
     static Modbus::WritePermit For(const Instrument& instrument)

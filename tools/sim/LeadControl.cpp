@@ -35,7 +35,8 @@ QString answering(Bus& bus, int address)
 
 QString refused(const QString& line)
 {
-    return QStringLiteral("quorvex-sim: bad command '%1' (move ADDRESS MODEL [SERIAL], back ADDRESS)").arg(line);
+    return QStringLiteral("quorvex-sim: bad command '%1' (move ADDRESS MODEL [SERIAL], back ADDRESS, off ADDRESS)")
+        .arg(line);
 }
 
 }  // namespace
@@ -52,6 +53,11 @@ QString LeadCommand(Bus& bus, const QString& line, const std::function<void(Mode
     if (words[0] == QLatin1String("back") && words.size() == 2) {
         if (!bus.moveLeadBack(address))
             return QStringLiteral("quorvex-sim: the lead was never moved at address %1").arg(address);
+        return answering(bus, address);
+    }
+    if (words[0] == QLatin1String("off") && words.size() == 2) {
+        if (!bus.takeLeadOff(address))
+            return QStringLiteral("quorvex-sim: nothing answers at address %1").arg(address);
         return answering(bus, address);
     }
     if (words[0] != QLatin1String("move") || (words.size() != 3 && words.size() != 4))

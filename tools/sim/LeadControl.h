@@ -10,6 +10,8 @@
 //                                 is kept aside with its registers and sessions
 //   back ADDRESS                  the instrument kept aside at ADDRESS answers there again (and
 //                                 the other is kept aside: "back" again swaps them once more)
+//   off ADDRESS                   the lead is taken off: nothing answers at ADDRESS (the
+//                                 instrument there is kept aside) until "move" or "back"
 
 #include "Simulator.h"
 

@@ -150,6 +150,20 @@ bool Bus::moveLeadBack(int address)
     return true;
 }
 
+bool Bus::takeLeadOff(int address)
+{
+    std::lock_guard lock(mutex_);
+    const auto on = std::find_if(instruments_.begin(), instruments_.end(),
+                                 [address](const auto& i) { return i->address() == address; });
+    if (on == instruments_.end())
+        return false;
+    aside_.erase(std::remove_if(aside_.begin(), aside_.end(), [address](const auto& i) { return i->address() == address; }),
+                 aside_.end());
+    aside_.push_back(std::move(*on));
+    instruments_.erase(on);
+    return true;
+}
+
 Instrument* Bus::find(int address)
 {
     std::lock_guard lock(mutex_);

@@ -165,6 +165,10 @@ public:
     // the lead had been moved to is kept aside in its place (so moving back again swaps them
     // once more). False, with nothing changed, when none is kept aside at Address.
     bool moveLeadBack(int address);
+    // The lead taken off: nothing answers at Address from the next request on; the instrument
+    // that answered there is kept aside (as by moveLead) until the lead is put on one again
+    // (moveLead, moveLeadBack). False, with nothing changed, when nothing answers there.
+    bool takeLeadOff(int address);
     Instrument* find(int address);
     std::vector<Instrument*> instruments();
 

@@ -177,7 +177,10 @@ int help()
         "        RS-485 lead. The instrument that answered there is kept aside as it was.\n"
         "  back ADDRESS\n"
         "        the lead moves back: the instrument kept aside at ADDRESS answers there again (and the\n"
-        "        other is kept aside, so another \"back\" swaps them once more).\n\n"
+        "        other is kept aside, so another \"back\" swaps them once more).\n"
+        "  off ADDRESS\n"
+        "        the lead is taken off on its way: nothing answers at ADDRESS until \"move\" or\n"
+        "        \"back\" (the instrument that answered there is kept aside).\n\n"
         "Model codes:\n");
     for (int code = Models::Code(Models::First); code <= Models::Code(Models::Last); ++code) {
         const Model model = *Models::Of(code);
