@@ -45,6 +45,10 @@ QueryReply gLastFailedQuery;
 quint64 gQueries = 0;
 // Per address, the number of the last query that wrote registers and was answered.
 std::array<quint64, 256> gWriteAnswered{};
+// Since start-up (never reset, so that a watch can count from any moment): the write requests
+// that went out on the line, every try counted, and the write queries answered whole.
+quint64 gWriteRequestsSent = 0;
+quint64 gWritesAnswered = 0;
 
 // When the last exchange stopped reading the line: bytes found waiting later came after it.
 qint64 gLastReadMs = 0;
@@ -700,6 +704,10 @@ const QueryReply& LastQuery() { return gLastQuery; }
 
 quint64 QueriesMade() { return gQueries; }
 
+quint64 WriteRequestsSent() { return gWriteRequestsSent; }
+
+quint64 WritesAnswered() { return gWritesAnswered; }
+
 quint64 LastWriteAnswered(int address)
 {
     return address >= 0 && address <= 255 ? gWriteAnswered[static_cast<std::size_t>(address)] : 0;
@@ -711,6 +719,8 @@ void NoteQuery(QueryReply query)
     if (query.status == stsOK && query.function == FC::WriteMultipleRegisters && query.address >= 0 &&
         query.address <= 255)
         gWriteAnswered[static_cast<std::size_t>(query.address)] = query.serial;
+    if (query.status == stsOK && IsWriteFunction(query.function))
+        ++gWritesAnswered;
     if (query.status != stsOK)
         gLastFailedQuery = query;
     // An instrument that answered late and is reached now needs no advice any more.
@@ -987,6 +997,8 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
         return e;
     }
     gLastExchange.sent = true;
+    if (IsWriteFunction(functionCode))
+        ++gWriteRequestsSent;
     const qint64 start = x.clock.ms();
     gOwed.expire(start);
     const bool inStep = replyLength <= 0 || !gOwed.owes(address);

@@ -81,6 +81,11 @@ const QueryReply& LastQuery();
 void NoteQuery(QueryReply query);
 // The number of queries made since start-up.
 quint64 QueriesMade();
+// The write requests (function 6 or 16) that went out on the line since start-up, every try
+// counted; and the write queries that were answered whole. A write whose own tries went out more
+// often than its queries were answered may have been taken without its reply.
+quint64 WriteRequestsSent();
+quint64 WritesAnswered();
 // The number (QueryReply::serial) of the last write to Address that was answered, 0 for none.
 quint64 LastWriteAnswered(int address);
 

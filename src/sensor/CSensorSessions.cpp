@@ -6,7 +6,9 @@
 #include "sensor/CSensor.h"
 
 #include "link/Hooks.h"
+#include "link/Modbus.h"
 #include "link/Numeric.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorRegisters.h"
@@ -118,26 +120,57 @@ StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bo
         return stsUnknownError;
 
     hooks::mainWindow().SetEnabled(false);
-    // The erase command and its guard word in one write, with its own bracket, hourglass and
-    // failure box (none while the caller tells failures).
+    // The erase command and its guard word in one write, with its own bracket and hourglass; its
+    // failure is told below (none while the caller tells failures).
     StatusCode rc;
+    WriteOutcome::Watch watch;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its sessions"));
-        rc = Registers().SessionEraseWrite(Permit, WritesSilent());
+        rc = Registers().SessionEraseWrite(Permit, true);
     }
+    watch.Ended();
+    const bool mayHaveTaken = rc != stsOK && watch.mayHaveTaken(rc);
     if (rc == stsOK) {
         ClearSessionFields();
         emit SessionsChanged();
-    } else if (rc != stsNotConfirmed) {
+    } else if (rc != stsNotConfirmed || mayHaveTaken) {
         // What is left on the instrument is not known: read the list again.
         QuerySessions();
     }
     // Nothing to read when another instrument answers: nothing was sent.
-    if (rc != stsNotConfirmed)
+    if (rc != stsNotConfirmed || mayHaveTaken)
         QuerySensorStatus();
     hooks::mainWindow().SetEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
+    if (rc != stsOK && !WritesSilent()) {
+        // A command that went out and whose reply was lost may have erased them: said so, with
+        // what the list read after it shows. Any other failure is told as it is.
+        if (mayHaveTaken)
+            STS::ShowOutcomeUnknown(Op(RM::Command::OpErase), EraseMayHaveGoneThroughText(watch.outcome(rc)));
+        else
+            STS::ShowStatusError(Op(RM::Command::OpErase), rc);
+    }
     return rc;
+}
+
+QString CSensor::EraseMayHaveGoneThroughText(WriteOutcome::Outcome outcome) const
+{
+    QString text = outcome == WriteOutcome::Outcome::Unmatched
+                       ? QStringLiteral("The erase of all sessions went out to the sensor, but the reply that came does not "
+                                        "tell whether it was taken (%1).")
+                             .arg(Modbus::LastQuery().unmatched)
+                       : QStringLiteral("The erase of all sessions went out to the sensor, but no reply came: the sensor may "
+                                        "or may not have erased them.");
+    if (!SessionsKnown())
+        text += QStringLiteral("\r\n\r\nIts session list could not be read after it either: Refresh Selected Sensor "
+                               "shows what it holds.");
+    else if (image_.sessions.isEmpty())
+        text += QStringLiteral("\r\n\r\nRead again after it, the sensor holds no sessions: the erase went through.");
+    else
+        text += QStringLiteral("\r\n\r\nRead again after it, the sensor still holds %1 session(s): the erase did not go "
+                               "through. Choose Erase All Sessions again to erase them.")
+                    .arg(image_.sessions.size());
+    return text;
 }
 
 // ---- Set-up reads of the batch operations -------------------------------------------------------------

@@ -51,6 +51,11 @@ void InstrumentGate::MayHoldSerial(quint32 serial)
         mayHold_.push_back(serial);
 }
 
+void InstrumentGate::MayHoldSerialOnceSent(quint32 serial)
+{
+    mayHoldOnceSent_.emplace_back(serial, Modbus::WriteRequestsSent());
+}
+
 bool InstrumentGate::Fresh() const
 {
     return confirmed_ && platform::serial().isOpen() && platform::clock().ms() - confirmedMs_ < HoldsMs &&
@@ -80,8 +85,13 @@ Verdict InstrumentGate::Confirm()
         if (writes_ == 0)
             nothingSent.emplace();
         found_ = InstrumentIdentity::At(expected_.address);
+        // A serial number the action writes counts once a try of its write went out.
+        std::vector<quint32> mayHold = mayHold_;
+        for (const auto& [serial, sentBefore] : mayHoldOnceSent_)
+            if (Modbus::WriteRequestsSent() > sentBefore)
+                mayHold.push_back(serial);
         verdict_ = Modbus::LineLosses() != losses ? Verdict::LineLost
-                                                  : InstrumentIdentity::Compare(expected_, found_, mayHold_);
+                                                  : InstrumentIdentity::Compare(expected_, found_, mayHold);
     }
     if (verdict_ != Verdict::Same) {
         if (verdict_ != Verdict::Closed && verdict_ != Verdict::LineLost)
@@ -136,6 +146,15 @@ QString InstrumentGate::RefusalText() const
     case Verdict::CannotTell: break;
     }
     return nothing + Head() + QStringLiteral("\r\n\r\n") + purpose_.another;
+}
+
+QString InstrumentGate::AnswersNowText() const
+{
+    QString text = RefusalText();
+    const QString nothing = QStringLiteral("Nothing was written to the sensor.\r\n\r\n");
+    if (text.startsWith(nothing))
+        text.remove(0, nothing.size());
+    return text;
 }
 
 QString InstrumentGate::RowText() const

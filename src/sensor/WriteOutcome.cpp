@@ -21,9 +21,17 @@ QString listed(const QStringList& items)
 
 namespace WriteOutcome {
 
-Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()) {}
+Watch::Watch()
+    : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()), writesSent_(Modbus::WriteRequestsSent()),
+      writesAnswered_(Modbus::WritesAnswered())
+{
+}
 
-void Watch::Ended() { own_ = Modbus::LastQuery(); }
+void Watch::Ended()
+{
+    own_ = Modbus::LastQuery();
+    writesEnded_ = {Modbus::WriteRequestsSent() - writesSent_, Modbus::WritesAnswered() - writesAnswered_};
+}
 
 const Modbus::QueryReply& Watch::query() const { return own_ ? *own_ : Modbus::LastQuery(); }
 
@@ -39,6 +47,13 @@ Outcome Watch::outcome(StatusCode rc) const
     // Nothing leaves a port that was closed before the write.
     if (!lineOpen_)
         return Outcome::NotSent;
+    // Held back by its permit: nothing of it went out, unless a try went out before and its reply
+    // did not come (the permit asks again before a retry), which the instrument may have taken.
+    if (rc == stsNotConfirmed) {
+        const quint64 sent = writesEnded_ ? writesEnded_->first : Modbus::WriteRequestsSent() - writesSent_;
+        const quint64 answered = writesEnded_ ? writesEnded_->second : Modbus::WritesAnswered() - writesAnswered_;
+        return sent > answered ? Outcome::NoReply : Outcome::NotSent;
+    }
     // The failure is the last query's when that query belongs to the write and failed so.
     const Modbus::QueryReply& q = query();
     if (q.serial > queries_ && q.status == rc) {

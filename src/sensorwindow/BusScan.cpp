@@ -217,7 +217,6 @@ bool BusScan::probe(Walk& walk, int a)
         gAddress.glSensorCodes[ua] = before;
         return false;
     }
-    sensor_->QuerySessions();
     return true;
 }
 
@@ -226,6 +225,9 @@ bool BusScan::add(Walk& walk, int a, qint32 code)
     const StatusCode r = sensor_->QueryScan(a, code);
     if (r == stsUserAbort)
         return false;
+    // The sessions before the node: a list that did not come marks it, and the end message
+    // names it, as any other part not read.
+    sensor_->QuerySessions();
     AddSensorNode(walk.after, r, code);
     if (const QString line = NotReadLine(*sensor_, r, code); !line.isEmpty())
         walk.notRead << line;
@@ -349,7 +351,11 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus,
         node.tag = QString::number(address);
         node.color = color;
         node.serial = serial;
+        node.sessionsUnread = !sensor_->SessionsKnown();
     });
+    // Without its list, the session nodes it had are not known to be its sessions.
+    if (!sensor_->SessionsKnown())
+        tree_.removeChildren(key);
     return key;
 }
 

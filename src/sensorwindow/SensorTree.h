@@ -26,6 +26,9 @@ struct SensorTreeNode {
     // An instrument's serial number as its last whole read found it (nothing otherwise): what
     // the batch operations confirm before they write into it.
     std::optional<quint32> serial = std::nullopt;
+    // An instrument whose session list was not read (its children are then none of its own): how
+    // many sessions it holds is not known.
+    bool sessionsUnread = false;
 };
 
 class SensorTree : public QObject {

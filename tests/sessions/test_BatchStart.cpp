@@ -265,7 +265,7 @@ TEST_F(BatchStartTest, NothingIsWrittenIntoAnInstrumentTheLeadWasMovedTo)
     }
 }
 
-TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
+TEST_F(BatchStartTest, DelayedStartIsWrittenAsChosenForEveryModel)
 {
     env.clock.setWallStart(QDateTime(QDate(2026, 3, 31), QTime(22, 0, 0)));
     makeLine();
@@ -278,10 +278,10 @@ TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
 
     ASSERT_TRUE(run());
     const auto words = [](sim::LoggingInstrument& i, std::uint32_t at) { return i.flash(at + 2 + 56, 2); };
-    // Model 1 as typed; model 3 two seconds earlier, back into March; model 6 one second.
+    // Every model as chosen: 1 April, 00:00:01 (minute x 256 + second, then day x 256 + hour).
     EXPECT_EQ(at(3).flash(1024 + 56, 2), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
-    EXPECT_EQ(words(at(5), at(5).sessionAddresses().back()), (std::vector<std::uint16_t>{59 * 256 + 59, 31 * 256 + 23}));
-    EXPECT_EQ(words(kc, kc.sessionAddresses().back()), (std::vector<std::uint16_t>{0, 1 * 256 + 0}));
+    EXPECT_EQ(words(at(5), at(5).sessionAddresses().back()), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
+    EXPECT_EQ(words(kc, kc.sessionAddresses().back()), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
     EXPECT_EQ(kc.commands.back(), std::vector<std::uint16_t>{1});
     EXPECT_EQ(kc.state.session, SessionState::Pending);
     const SensorTreeNode* node = tree.find(QStringLiteral("S001P011"));
@@ -301,8 +301,8 @@ TEST_F(BatchStartTest, APassedDelayedStartIsNotSent)
         bool started;
     } cases[] = {
         {QDateTime(QDate(2026, 2, 28), QTime(9, 59, 30)), false},
-        // One second ahead has passed for model 3, which is started two seconds early.
-        {QDateTime(QDate(2026, 2, 28), QTime(10, 0, 1)), false},
+        // The moment the batch starts has passed by the time the start is sent.
+        {QDateTime(QDate(2026, 2, 28), QTime(10, 0, 0)), false},
         // Day 2 of next month, run on the 28th: still ahead.
         {QDateTime(QDate(2026, 3, 2), QTime(9, 0)), true},
     };
