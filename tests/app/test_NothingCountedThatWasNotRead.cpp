@@ -33,21 +33,21 @@ public:
     bool Cancelled() override { return false; }
 };
 
-// The requests to Address that select a flash page (the session map's read begins with one).
-int pageSelections(shelltest::ShellEnv& env, int address)
+// The requests to Address that read its session map (from its first register, Map).
+int mapReads(shelltest::ShellEnv& env, int address, int map)
 {
     int n = 0;
     for (const auto& r : env.bus.requests())
-        if (r.address() == address && r.function() == 16 && r.frame.size() > 3 && std::uint8_t(r.frame[2]) == 0xF8 &&
-            std::uint8_t(r.frame[3]) == 0x00)
+        if (r.address() == address && r.function() == 3 && r.frame.size() > 3 &&
+            (std::uint8_t(r.frame[2]) << 8 | std::uint8_t(r.frame[3])) == map)
             ++n;
     return n;
 }
 
 }  // namespace
 
-// The KC40 at 4 holds two sessions. F5 while the replies to its session list's read are lost (on
-// every try), and its node chosen while they are lost again: the node says it was not read in
+// The KC40 at 4 holds two sessions. F5 while the replies to its session map's read are lost (on
+// every try), and its node read while they are lost again: the node says it was not read in
 // full and keeps no session nodes, the scan's end box names the list, and neither Download
 // Firmware nor Initialize Sensor is offered (each says why). The batch upload's row shows the
 // count as not read; the upload reads the instrument and uploads its last session.
@@ -65,14 +65,17 @@ TEST(NothingCountedThatWasNotRead, ALostSessionListIsMarkedClosesWhatDependsOnIt
     ASSERT_FALSE(main->item(QStringLiteral("mnuConfigAdvFirmware"))->isEnabled());  // sessions held
 
     const int tries = gComm.giRetries + 1;
-    env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}}.onRegisters(0xF800, 0xF800));
+    // The session map's first register, as the header (words 12 and 13, low word first) gives it.
+    const std::vector<std::uint16_t> where = kc40.regs(0x800C, 2);
+    const int map = 0x8000 + (where[0] | where[1] << 16);
+    env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}}.onRegisters(map, map));
     env.bus.clearRequests();
     env.prompts.shown.clear();
     main->RunCommand(QStringLiteral("mnuViewScanSensors"));
     sensors.Timer1_Timer();
     selectNode(QStringLiteral("P004"));
     // Both reads of the list went unanswered on every try: the scan's and the click's.
-    ASSERT_EQ(pageSelections(env, kAddress), 2 * tries);
+    ASSERT_EQ(mapReads(env, kAddress, map), 2 * tries);
 
     const SensorTreeNode* node = frmSensor::Instance()->tree().find(QStringLiteral("P004"));
     ASSERT_NE(node, nullptr);

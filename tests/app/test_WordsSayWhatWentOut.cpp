@@ -496,7 +496,12 @@ TEST(WordsSayWhatWentOut, AWholeReadByADialogsOkUpdatesTheWholeSensorWindow)
     Program p(ModelCode::KC40, false, true);
     frmSensor& sensors = *frmSensor::Instance();
     const int tries = gComm.giRetries + 1;
-    p.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}}.onRegisters(0xF800, 0xF800));
+    auto* kc40 = dynamic_cast<sim::ModelInstrument*>(p.env.bus.find(kAddress));
+    ASSERT_NE(kc40, nullptr);
+    // The session map's first register, as the header (words 12 and 13, low word first) gives it.
+    const std::vector<std::uint16_t> where = kc40->regs(0x800C, 2);
+    const int map = 0x8000 + (where[0] | where[1] << 16);
+    p.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}}.onRegisters(map, map));
     sensors.RefreshSelectedSensor();
     sensors.Tree_NodeClick(QStringLiteral("P005"));
     sensors.Timer1_Timer();

@@ -594,7 +594,11 @@ TEST_F(LinkWindowTest, ReinitialiseWritesIntoAnInstrumentWithASerialNumber)
     ASSERT_GE(sent.size(), 3);
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("03 11"))) << sent[0].toStdString();
     EXPECT_TRUE(sent[1].startsWith(QStringLiteral("03 03 80 04"))) << sent[1].toStdString();
-    EXPECT_TRUE(sent[2].startsWith(QStringLiteral("03 10 80 00"))) << sent[2].toStdString();  // the header
+    // The first write is the header (after the firmware word, which the identification alone does
+    // not give, is read from the status block).
+    const QStringList written = sent.filter(QRegularExpression(QStringLiteral("^03 10 ")));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written[0].startsWith(QStringLiteral("03 10 80 00"))) << written[0].toStdString();
     EXPECT_EQ(kc40.regs(0x8004, 2), (std::vector<std::uint16_t>{10003, 0}));
     EXPECT_NE(kc40.regs(0x8030, 2), (std::vector<std::uint16_t>{0x4141, 0x4141}));
     gMode.gbFactoryMode = false;
