@@ -155,8 +155,9 @@ StatusCode RunPlan(CSensor& sensor, const Modbus::WritePermit& permit, const Pla
     StatusCode rc = stsOK;
     {
         const CSensor::FailuresToldByCaller quiet(sensor);
-        const WriteOutcome::Watch erase;
-        rc = noteStep(steps, QStringLiteral("the erase of its sessions"), sensor.QuerySessionEraseWrite(permit, false), erase);
+        WriteOutcome::Watch erase;
+        rc = noteStep(steps, QStringLiteral("the erase of its sessions"), sensor.QuerySessionEraseWrite(permit, false, &erase),
+                      erase);
         if (rc == stsOK) {
             const WriteOutcome::Watch interval;
             rc = noteStep(steps, QStringLiteral("the continuous interval"),

@@ -45,10 +45,11 @@ QueryReply gLastFailedQuery;
 quint64 gQueries = 0;
 // Per address, the number of the last query that wrote registers and was answered.
 std::array<quint64, 256> gWriteAnswered{};
-// Since start-up (never reset, so that a watch can count from any moment): the write requests
-// that went out on the line, every try counted, and the write queries answered whole.
+// Since start-up (never reset, so that a watch can count from any moment), every try of a write
+// counted: those that went out on the line, those answered whole, those the instrument refused.
 quint64 gWriteRequestsSent = 0;
-quint64 gWritesAnswered = 0;
+quint64 gWriteRequestsAnswered = 0;
+quint64 gWriteRequestsRefused = 0;
 
 // When the last exchange stopped reading the line: bytes found waiting later came after it.
 qint64 gLastReadMs = 0;
@@ -706,7 +707,9 @@ quint64 QueriesMade() { return gQueries; }
 
 quint64 WriteRequestsSent() { return gWriteRequestsSent; }
 
-quint64 WritesAnswered() { return gWritesAnswered; }
+quint64 WriteRequestsAnswered() { return gWriteRequestsAnswered; }
+
+quint64 WriteRequestsRefused() { return gWriteRequestsRefused; }
 
 quint64 LastWriteAnswered(int address)
 {
@@ -719,8 +722,6 @@ void NoteQuery(QueryReply query)
     if (query.status == stsOK && query.function == FC::WriteMultipleRegisters && query.address >= 0 &&
         query.address <= 255)
         gWriteAnswered[static_cast<std::size_t>(query.address)] = query.serial;
-    if (query.status == stsOK && IsWriteFunction(query.function))
-        ++gWritesAnswered;
     if (query.status != stsOK)
         gLastFailedQuery = query;
     // An instrument that answered late and is reached now needs no advice any more.
@@ -1329,6 +1330,8 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
     noteExchangeReply(*e.scanner, e.request, verdict, judged);
+    if (IsWriteFunction(functionCode) && (verdict.status == stsOK || gLastExchange.refusal))
+        ++(verdict.status == stsOK ? gWriteRequestsAnswered : gWriteRequestsRefused);
     rememberAnswer(x, e, verdict);
     if (verdict.timeout)
         x.stats.Timeouts += 1;

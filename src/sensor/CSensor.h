@@ -202,11 +202,14 @@ public:
     // meanwhile; asks first when Confirm. Success empties Sessions and raises SessionsChanged; a
     // failure reads the sessions again. The status block is read again either way. A failure is
     // told in one box (none while the caller tells failures): an erase that went out without its
-    // reply as one that may have gone through, with what the list read after it shows.
-    StatusCode QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm = false);
-    // The box of an erase that went out and whose reply was lost (Outcome: NoReply, or Unmatched):
-    // that it may or may not have gone through, and what the session list read after it shows.
-    QString EraseMayHaveGoneThroughText(WriteOutcome::Outcome outcome) const;
+    // reply as one that may have gone through, with what the list read after it shows. Watch
+    // (when given: the caller's, which tells the step) is ended as the write ends, before the
+    // reads that follow it.
+    StatusCode QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm = false,
+                                      WriteOutcome::Watch* Watch = nullptr);
+    // The box of an erase that went out and whose reply was lost: that it may or may not have gone
+    // through, and what the session list read after it shows.
+    QString EraseMayHaveGoneThroughText() const;
     // A read after the last full one did not come whole: the object no longer counts as read in
     // full (ReadPart::Whole), and the Sensor window's next selection of it reads it in full.
     void ForgetWholeRead() { image_.markRead(SensorImage::Part::Whole, false); }

@@ -22,6 +22,7 @@ void CSensor::ClearSessionFields()
     image_.sessions = QStringList();
     image_.sessionAddress.fill(0);
     image_.sessionCount = 0;
+    image_.sessionListFailed = false;
 }
 
 StatusCode CSensor::QuerySessions()
@@ -29,6 +30,7 @@ StatusCode CSensor::QuerySessions()
     bool skipped = false;
     image_.markRead(SensorImage::Part::Sessions, false);
     const StatusCode rc = Registers().ReadSessions(skipped);
+    image_.sessionListFailed = rc != stsOK;
     // Nothing to read counts as read once the configuration says so (a radio unit, no channel
     // logged); not when there are no channels because the configuration was never read.
     if (rc == stsOK && (!skipped || image_.wasRead(SensorImage::Part::Configuration)))
@@ -110,7 +112,7 @@ StatusCode CSensor::SessionTerminate(const Modbus::WritePermit& Permit, bool NoQ
     return SessionCommand(Permit, RM::Command::Terminate, RM::Command::OpTerminate);
 }
 
-StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm)
+StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm, WriteOutcome::Watch* Watch)
 {
     if (Confirm &&
         platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
@@ -129,6 +131,8 @@ StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bo
         rc = Registers().SessionEraseWrite(Permit, true);
     }
     watch.Ended();
+    if (Watch)
+        Watch->Ended();
     const bool mayHaveTaken = rc != stsOK && watch.mayHaveTaken(rc);
     if (rc == stsOK) {
         ClearSessionFields();
@@ -144,23 +148,20 @@ StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bo
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK && !WritesSilent()) {
         // A command that went out and whose reply was lost may have erased them: said so, with
-        // what the list read after it shows. Any other failure is told as it is.
-        if (mayHaveTaken)
-            STS::ShowOutcomeUnknown(Op(RM::Command::OpErase), EraseMayHaveGoneThroughText(watch.outcome(rc)));
+        // what the list read after it shows. Any other failure (a refusal, a reply to another
+        // request) is told as it is.
+        if (watch.noReply(rc))
+            STS::ShowOutcomeUnknown(Op(RM::Command::OpErase), EraseMayHaveGoneThroughText());
         else
             STS::ShowStatusError(Op(RM::Command::OpErase), rc);
     }
     return rc;
 }
 
-QString CSensor::EraseMayHaveGoneThroughText(WriteOutcome::Outcome outcome) const
+QString CSensor::EraseMayHaveGoneThroughText() const
 {
-    QString text = outcome == WriteOutcome::Outcome::Unmatched
-                       ? QStringLiteral("The erase of all sessions went out to the sensor, but the reply that came does not "
-                                        "tell whether it was taken (%1).")
-                             .arg(Modbus::LastQuery().unmatched)
-                       : QStringLiteral("The erase of all sessions went out to the sensor, but no reply came: the sensor may "
-                                        "or may not have erased them.");
+    QString text = QStringLiteral("The erase of all sessions went out to the sensor, but no reply came: the sensor may "
+                                  "or may not have erased them.");
     if (!SessionsKnown())
         text += QStringLiteral("\r\n\r\nIts session list could not be read after it either: Refresh Selected Sensor "
                                "shows what it holds.");

@@ -51,9 +51,14 @@ void InstrumentGate::MayHoldSerial(quint32 serial)
         mayHold_.push_back(serial);
 }
 
+namespace {
+// The write tries that went out and were not refused: each may have been taken.
+quint64 writesNotRefused() { return Modbus::WriteRequestsSent() - Modbus::WriteRequestsRefused(); }
+}  // namespace
+
 void InstrumentGate::MayHoldSerialOnceSent(quint32 serial)
 {
-    mayHoldOnceSent_.emplace_back(serial, Modbus::WriteRequestsSent());
+    mayHoldOnceSent_.emplace_back(serial, writesNotRefused());
 }
 
 bool InstrumentGate::Fresh() const
@@ -87,8 +92,8 @@ Verdict InstrumentGate::Confirm()
         found_ = InstrumentIdentity::At(expected_.address);
         // A serial number the action writes counts once a try of its write went out.
         std::vector<quint32> mayHold = mayHold_;
-        for (const auto& [serial, sentBefore] : mayHoldOnceSent_)
-            if (Modbus::WriteRequestsSent() > sentBefore)
+        for (const auto& [serial, before] : mayHoldOnceSent_)
+            if (writesNotRefused() > before)
                 mayHold.push_back(serial);
         verdict_ = Modbus::LineLosses() != losses ? Verdict::LineLost
                                                   : InstrumentIdentity::Compare(expected_, found_, mayHold);

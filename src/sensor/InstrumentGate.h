@@ -83,8 +83,9 @@ public:
     // went out): an instrument of the model that holds it counts as the same from now on.
     void MayHoldSerial(quint32 serial);
     // The next write of this action carries Serial: an instrument of the model that holds it
-    // counts as the same once a try of a write went out on the line (Modbus::WriteRequestsSent),
-    // and not before: one found holding it before anything was sent is another instrument.
+    // counts as the same once a try of a write went out on the line and was not refused (it may
+    // have been taken), and not before: one found holding it before anything was sent, or after
+    // every try was refused, is another instrument.
     void MayHoldSerialOnceSent(quint32 serial);
 
     // Leave to write into the instrument, for as long as the gate lives.
@@ -102,7 +103,8 @@ private:
     Purpose purpose_;
     QPointer<CSensor> sensor_;
     std::vector<quint32> mayHold_;
-    // Serial numbers that count once a write request went out after the count given.
+    // Serial numbers that count once a write try went out and was not refused, after the count
+    // given (Modbus::WriteRequestsSent less WriteRequestsRefused).
     std::vector<std::pair<quint32, quint64>> mayHoldOnceSent_;
     InstrumentIdentity::Found found_;
     InstrumentIdentity::Verdict verdict_ = InstrumentIdentity::Verdict::NoReply;

@@ -21,16 +21,20 @@ QString listed(const QStringList& items)
 
 namespace WriteOutcome {
 
-Watch::Watch()
-    : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()), writesSent_(Modbus::WriteRequestsSent()),
-      writesAnswered_(Modbus::WritesAnswered())
+namespace {
+// The write tries that went out and came to no whole answer and no refusal.
+quint64 writesOpen()
 {
+    return Modbus::WriteRequestsSent() - Modbus::WriteRequestsAnswered() - Modbus::WriteRequestsRefused();
 }
+}  // namespace
+
+Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()), writesOpen_(writesOpen()) {}
 
 void Watch::Ended()
 {
     own_ = Modbus::LastQuery();
-    writesEnded_ = {Modbus::WriteRequestsSent() - writesSent_, Modbus::WritesAnswered() - writesAnswered_};
+    writesOpenEnded_ = writesOpen() - writesOpen_;
 }
 
 const Modbus::QueryReply& Watch::query() const { return own_ ? *own_ : Modbus::LastQuery(); }
@@ -50,9 +54,8 @@ Outcome Watch::outcome(StatusCode rc) const
     // Held back by its permit: nothing of it went out, unless a try went out before and its reply
     // did not come (the permit asks again before a retry), which the instrument may have taken.
     if (rc == stsNotConfirmed) {
-        const quint64 sent = writesEnded_ ? writesEnded_->first : Modbus::WriteRequestsSent() - writesSent_;
-        const quint64 answered = writesEnded_ ? writesEnded_->second : Modbus::WritesAnswered() - writesAnswered_;
-        return sent > answered ? Outcome::NoReply : Outcome::NotSent;
+        const quint64 open = writesOpenEnded_ ? *writesOpenEnded_ : writesOpen() - writesOpen_;
+        return open > 0 ? Outcome::NoReply : Outcome::NotSent;
     }
     // The failure is the last query's when that query belongs to the write and failed so.
     const Modbus::QueryReply& q = query();

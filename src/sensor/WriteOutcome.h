@@ -27,7 +27,6 @@
 #include <QtGlobal>
 
 #include <optional>
-#include <utility>
 
 namespace WriteOutcome {
 
@@ -61,10 +60,10 @@ private:
 
     bool lineOpen_;
     quint64 queries_;
-    quint64 writesSent_;      // Modbus::WriteRequestsSent as the watch began
-    quint64 writesAnswered_;  // Modbus::WritesAnswered as the watch began
-    // The writes sent and answered while it ran, once Ended.
-    std::optional<std::pair<quint64, quint64>> writesEnded_;
+    // Modbus::WriteRequestsSent less those answered or refused, as the watch began; and the tries
+    // that went out since and came to neither, once Ended.
+    quint64 writesOpen_;
+    std::optional<quint64> writesOpenEnded_;
     std::optional<Modbus::QueryReply> own_;
 };
 

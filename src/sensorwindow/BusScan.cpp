@@ -226,9 +226,12 @@ bool BusScan::add(Walk& walk, int a, qint32 code)
     if (r == stsUserAbort)
         return false;
     // The sessions before the node: a list that did not come marks it, and the end message
-    // names it, as any other part not read.
+    // names it, as any other part not read. The session nodes follow the node.
     sensor_->QuerySessions();
     AddSensorNode(walk.after, r, code);
+    if (sensor_->SessionsKnown())
+        SessionNodes::Rebuild(tree_, a, sensor_->Sessions(), sensor_->status(),
+                              [this](int i) { return sensor_->RecordsInSession(i); });
     if (const QString line = NotReadLine(*sensor_, r, code); !line.isEmpty())
         walk.notRead << line;
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)

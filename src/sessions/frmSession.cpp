@@ -336,7 +336,7 @@ void frmSession::lookAtSensorWindow()
         lblOtherSensor->setText(
             QStringLiteral("The Sensor window now shows %1. This window stays with %2 at address %3: Start starts the "
                            "session only on it, once it is chosen in the Sensor window again.")
-                .arg(other == QLatin1String("no sensor") ? QStringLiteral("no sensor") : other, ownText_)
+                .arg(other, ownText_)
                 .arg(for_->address));
     if (shown != lblOtherSensor->isVisibleTo(this) || shown) {
         lblOtherSensor->setVisible(shown);
@@ -354,6 +354,12 @@ void frmSession::Form_Activate()
     // window's object again when a rescan replaced it and it holds the same instrument, and says
     // in the window when that window shows another.
     lookAtSensorWindow();
+    // Without the Sensor window, or without an instrument in it, there is none to start on
+    // ("File"); once it shows one again, the window's own is its instrument again.
+    if (services::SensorWindow& window = services::sensorWindow(); !window.Loaded() || !window.CurrentSensor())
+        model_ = 0;
+    else if (for_)
+        model_ = for_->model;
     if (!table_.examine) {
         if (Models::Is(model_, Model::None) || Models::IsRadio(model_)) {
             chkEventEnable->setChecked(false);

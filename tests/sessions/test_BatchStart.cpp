@@ -164,7 +164,11 @@ TEST_F(BatchStartTest, TheCapacityStageChecksRoomMapAndContinuousRate)
 {
     makeLine();
     row(9).checked = false;
-    row(3).sessions = 60;  // the list's count decides, whatever room there is
+    // The instrument at 3 holds 60 sessions (its map, read by the batch, decides whatever room
+    // there is, and whatever the list's count says), the one at 7 none, listed with 60.
+    at(3).addSessions(60 - static_cast<int>(at(3).sessionAddresses().size()), 1);
+    ASSERT_EQ(at(3).sessionAddresses().size(), 60u);
+    row(7).sessions = 60;
     // A logger that does not know its continuous rate.
     sim::LoggingInstrument& slow = sim::addLogger(env.bus, 11, ModelCode::Pelagix);
     slow.setReg(0x8012, 0);
