@@ -332,13 +332,14 @@ void frmSession::lookAtSensorWindow()
     }
     const QString other = otherShown();
     const bool shown = !other.isEmpty();
-    if (shown)
-        lblOtherSensor->setText(
-            QStringLiteral("The Sensor window now shows %1. This window stays with %2 at address %3: Start starts the "
-                           "session only on it, once it is chosen in the Sensor window again.")
-                .arg(other, ownText_)
-                .arg(for_->address));
-    if (shown != lblOtherSensor->isVisibleTo(this) || shown) {
+    const QString text = shown ? QStringLiteral("The Sensor window now shows %1. This window stays with %2 at address %3: "
+                                                "Start starts the session only on it, once it is chosen in the Sensor "
+                                                "window again.")
+                                     .arg(other, ownText_)
+                                     .arg(for_->address)
+                               : QString();
+    if (shown != !lblOtherSensor->isHidden() || text != lblOtherSensor->text()) {
+        lblOtherSensor->setText(text);
         lblOtherSensor->setVisible(shown);
         Form_Resize();
     }
