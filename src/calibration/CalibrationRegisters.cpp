@@ -177,8 +177,8 @@ StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSens
         const WriteOutcome::Watch mask;
         rc = noteStep(done, sensor.QueryEnableMaskWrite(permit, static_cast<qint32>(*request.newMask)), kMaskStep, mask);
         if (rc == stsOK) {
-            const WriteOutcome::Watch erase;
-            rc = noteStep(done, sensor.QuerySessionEraseWrite(permit, false), kEraseStep, erase, true);
+            WriteOutcome::Watch erase;
+            rc = noteStep(done, sensor.QuerySessionEraseWrite(permit, false, &erase), kEraseStep, erase, true);
         }
     }
     std::optional<Modbus::ModbusOp> op;

@@ -1336,6 +1336,9 @@ void frmFieldCal::cmdOK_Click()
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded()) {
         window.DisplayStatus();
         window.GridInit();
+        // What the read back did not get is not shown as read: the node says so.
+        if (reread != stsOK)
+            window.ShowReadFailed(&s);
     }
     hooks::mainWindow().SetEnabled(true);
     disconnect(&s, nullptr, this, nullptr);

@@ -8,8 +8,12 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
+#include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
 #include "sensor/InstrumentGate.h"
+#include "sensor/InstrumentIdentity.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/WriteOutcome.h"
 #include "shell/Services.h"
 
 namespace SensorInit {
@@ -24,30 +28,99 @@ const QString kNotCompleted = QStringLiteral(
     "The initialisation was not completed: the sensor now holds part of it. Rescan Sensors (F5) opens the port "
     "again; then run Utilities > Advanced Utilities > Initialize Sensor... again.");
 
-// The common end of a failed step: its own title box, the bracket closed, the closing box.
-StatusCode fail(const QString& title, StatusCode rc, bool bracketOpen)
+// A write of the plan as the box names it: the header with the serial number it carries, the
+// name, the blocks; the signature (the header's last two words, written last).
+QString stepName(const Write& w, bool first)
 {
-    if (!title.isEmpty())
-        STS::ShowStatusError(title, rc);
+    namespace M = RegisterMap::MemoryMap;
+    if (first && w.start == M::Base && w.words.size() > 5)
+        return QStringLiteral("the configuration header with serial number %1")
+            .arg(InstrumentIdentity::SerialText(static_cast<quint32>(w.words[4]) | static_cast<quint32>(w.words[5]) << 16));
+    if (w.start == M::Base + M::Magic)
+        return QStringLiteral("the signature that marks the configuration as complete");
+    const QString caption = w.caption.toLower();
+    if (caption == QLatin1String("sensordescription"))
+        return QStringLiteral("the name");
+    if (caption == QLatin1String("parameter table"))
+        return QStringLiteral("the parameter table");
+    if (caption.startsWith(QLatin1String("advanced cal")))
+        return QStringLiteral("the default advanced calibration");
+    if (caption == QLatin1String("field cal"))
+        return QStringLiteral("the default field calibration");
+    if (caption == QLatin1String("sessionmap"))
+        return QStringLiteral("the empty session map");
+    if (caption == QLatin1String("comments"))
+        return QStringLiteral("the channel comments");
+    if (caption == QLatin1String("user units"))
+        return QStringLiteral("the user units");
+    if (caption == QLatin1String("kxr gain"))
+        return QStringLiteral("the gain registers");
+    if (caption == QLatin1String("measurement delay"))
+        return QStringLiteral("the measurement delay");
+    if (caption == QLatin1String("filtering level"))
+        return QStringLiteral("the filtering level");
+    return QStringLiteral("the channel descriptions");
+}
+
+// Notes a step; a run of writes of one kind (the channel descriptions) is one step.
+StatusCode noteStep(WriteOutcome::Steps& steps, const QString& what, StatusCode rc, const WriteOutcome::Watch& watch)
+{
+    if (rc == stsOK && !steps.written.isEmpty() && steps.written.last() == what)
+        return rc;
+    return WriteOutcome::NoteStep(steps, what, rc, watch);
+}
+
+// The one box of an initialisation that stopped at a failed step (the dialog stays open with its
+// entries): what went out, what the instrument may hold now, and what to do. Signed: the
+// signature had gone out before the step. A line lost under it was told in its own box, with
+// what the instrument holds. The Sensor window no longer shows the instrument as it read it.
+StatusCode failed(const CSensor& sensor, const WriteOutcome::Steps& steps, StatusCode rc, bool bracketOpen, bool isSigned)
+{
     if (bracketOpen)
         Modbus::EndModbusOp();
-    STS::ShowStatusError(kInitializing, rc);
+    const bool anythingHeld = !steps.written.isEmpty() || steps.failedMayBeHeld;
+    if (anythingHeld && rc != stsNotConfirmed)
+        hooks::sensorWindow().NotAsRead(sensor.ModbusAddress(), sensor.SensorCode(),
+                                        InstrumentIdentity::ModelText(sensor.SensorCode()) +
+                                            QStringLiteral(": initialisation not completed, not read"));
+    if (Modbus::LineLossJustTold())
+        return rc;
+    WriteOutcome::PortAfterWrites port;
+    port.closed = !platform::serial().isOpen();
+    port.reopens = false;
+    QString text = WriteOutcome::StepsText(steps, port);
+    QString holds;
+    if (isSigned)
+        holds = QStringLiteral("The sensor holds its new configuration with the signature: it is initialised, and what was "
+                               "not written keeps what it held before.");
+    else if (anythingHeld)
+        holds = QStringLiteral("The sensor now holds part of a new configuration without its signature: it is not "
+                               "initialised, and it may already answer with the new serial number. Until OK has written "
+                               "the whole initialisation, its readings and sessions cannot be relied on.");
+    if (rc == stsNotConfirmed)
+        holds += (holds.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + Modbus::FailureText(rc);
+    if (!holds.isEmpty()) {
+        const qsizetype at = text.lastIndexOf(QStringLiteral("\r\n\r\n"));
+        text.insert(at < 0 ? text.size() : at, QStringLiteral("\r\n\r\n") + holds);
+    }
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().warning(text, platform::appTitle() + QStringLiteral(" - ") + kInitializing);
     return rc;
 }
 
 }  // namespace
 
-StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& w)
+StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& w, bool silent)
 {
     switch (w.kind) {
     case Write::Kind::Words: {
         const RegisterWords words(w.words.begin(), w.words.end());
-        return Modbus::WriteWords(permit, w.start, static_cast<qint32>(words.size()), words, w.caption, false);
+        return Modbus::WriteWords(permit, w.start, static_cast<qint32>(words.size()), words, w.caption, silent);
     }
     case Write::Kind::Text: {
         QByteArray data = w.text;
         int count = static_cast<int>(data.size());
-        return Modbus::WriteBlock(permit, w.start, data, count, w.caption, false);
+        return Modbus::WriteBlock(permit, w.start, data, count, w.caption, silent);
     }
     case Write::Kind::Register: {
         std::vector<double> values;
@@ -66,35 +139,48 @@ StatusCode RunPlan(CSensor& sensor, const Modbus::WritePermit& permit, const Pla
                                     platform::appTitle(), platform::Answer::OK);
         return stsUnknownError;
     }
+    // Every step's outcome is told in one box at the end, where one fails.
+    WriteOutcome::Steps steps;
     Modbus::BeginModbusOp(QStringLiteral("Initialize Sensor"));
-    for (const Write& w : plan.writes) {
-        const StatusCode rc = SendWrite(permit, w);
+    for (std::size_t i = 0; i < plan.writes.size(); ++i) {
+        const Write& w = plan.writes[i];
+        const WriteOutcome::Watch watch;
+        const StatusCode rc = noteStep(steps, stepName(w, i == 0), SendWrite(permit, w, true), watch);
         if (rc != stsOK)
-            return fail(w.failureTitle, rc, true);
+            return failed(sensor, steps, rc, true, false);
     }
     Modbus::EndModbusOp();
 
     // The map is signed: what follows leaves a complete map whatever happens.
-    StatusCode rc = sensor.QuerySessionEraseWrite(permit, false);
-    if (rc != stsOK)
-        return fail(QStringLiteral("Erase Sessions"), rc, false);
-    rc = sensor.QueryContinousIntervalWrite(permit, plan.intervalMs);
-    if (rc != stsOK)
-        return fail(QStringLiteral("Continuous Inverval"), rc, false);
-    if (plan.measurementDelay) {
-        rc = SendWrite(permit, *plan.measurementDelay);
-        if (rc != stsOK)
-            return fail(plan.measurementDelay->failureTitle, rc, false);
+    StatusCode rc = stsOK;
+    {
+        const CSensor::FailuresToldByCaller quiet(sensor);
+        WriteOutcome::Watch erase;
+        rc = noteStep(steps, QStringLiteral("the erase of its sessions"), sensor.QuerySessionEraseWrite(permit, false, &erase),
+                      erase);
+        if (rc == stsOK) {
+            const WriteOutcome::Watch interval;
+            rc = noteStep(steps, QStringLiteral("the continuous interval"),
+                          sensor.QueryContinousIntervalWrite(permit, plan.intervalMs), interval);
+        }
+        if (rc == stsOK && plan.measurementDelay) {
+            const WriteOutcome::Watch delay;
+            rc = noteStep(steps, stepName(*plan.measurementDelay, false), SendWrite(permit, *plan.measurementDelay, true),
+                          delay);
+        }
     }
+    if (rc != stsOK)
+        return failed(sensor, steps, rc, false, true);
     if (plan.sdiDescriptors) {
         // A failure here has been shown by the link; the initialisation stands.
         const std::vector<qint16> masks(plan.sdiDescriptors->begin(), plan.sdiDescriptors->end());
         sensor.QueryKXR_SDI_DescriptorsWrite(permit, masks);
     }
     if (plan.filterLevel) {
-        rc = SendWrite(permit, *plan.filterLevel);
+        const WriteOutcome::Watch filter;
+        rc = noteStep(steps, stepName(*plan.filterLevel, false), SendWrite(permit, *plan.filterLevel, true), filter);
         if (rc != stsOK)
-            return fail(plan.filterLevel->failureTitle, rc, false);
+            return failed(sensor, steps, rc, false, true);
     }
     return stsOK;
 }
@@ -153,9 +239,10 @@ StatusCode Initialise(CSensor& sensor, InstrumentGate& gate, Input input, const 
     input.initRevision = version::Revision;
     StatusCode rc;
     {
-        // The header it writes first carries the serial number typed: once that went out, an
-        // instrument holding it is still the one being initialised.
-        gate.MayHoldSerial(static_cast<quint32>(input.serial));
+        // The header it writes first carries the serial number typed: once a try of it went out,
+        // an instrument holding it is still the one being initialised; before, one holding it is
+        // another instrument.
+        gate.MayHoldSerialOnceSent(static_cast<quint32>(input.serial));
         const Modbus::ChangeUnderWay change(QStringLiteral("the initialisation"), kNotCompleted);
         rc = RunPlan(sensor, gate.Permit(), MakePlan(input));
     }
@@ -184,13 +271,14 @@ bool Clear(InstrumentGate& gate, const std::function<void()>& unload)
     platform::clock().processEvents();
     // Every stretch is tried; a failure has been shown by the link. A line lost on the way is
     // told with what the instrument may hold, and nothing more can be written or read. The
-    // erase blanks the serial number too: an instrument without one is still this one.
-    gate.MayHoldSerial(0xFFFFFFFFu);
+    // erase blanks the serial number too: once a stretch went out, an instrument without one is
+    // still this one.
+    gate.MayHoldSerialOnceSent(0xFFFFFFFFu);
     const int losses = Modbus::LineLosses();
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its configuration"));
         for (const Write& w : EraseWrites()) {
-            SendWrite(gate.Permit(), w);
+            SendWrite(gate.Permit(), w, false);
             if (Modbus::LineLosses() != losses)
                 break;
         }

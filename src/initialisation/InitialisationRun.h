@@ -16,14 +16,17 @@ class InstrumentGate;
 
 namespace SensorInit {
 
-// One request of a plan to the instrument at Address, not silent.
-StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& write);
+// One request of a plan to the instrument at Address; a failed block write shows the link's box
+// unless Silent.
+StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& write, bool silent);
 
 // The writes of the plan inside the operation bracket "Initialize Sensor", then the session
 // erase, the continuous interval, the loggers' measurement delay and report masks and the
-// KP44's filtering level. Stops at the first failure with the boxes of its step and returns
-// its status; stsOK when everything went through. A refused plan shows its refusal and sends
-// nothing (stsUnknownError).
+// KP44's filtering level. Stops at the first failure and returns its status, after one box
+// ("Initializing sensor") that says which steps were written, how the one that failed ended (it
+// may have been taken), what was not written, what the instrument may hold now and that OK
+// writes it all again; the Sensor window then shows the instrument as not read. stsOK when
+// everything went through. A refused plan shows its refusal and sends nothing (stsUnknownError).
 StatusCode RunPlan(CSensor& sensor, const Modbus::WritePermit& permit, const Plan& plan);
 
 // A new or wiped instrument has no map to tell its firmware word; its status block does. Reads

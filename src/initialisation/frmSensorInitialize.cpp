@@ -31,6 +31,10 @@ frmSensorInitialize* gDialog = nullptr;
 class InitialisationService : public services::Initialisation {
 public:
     void Display(CSensor& sensor) override { frmSensorInitialize::Display(sensor); }
+    void DisplayListed(CSensor& sensor, const InstrumentIdentity::Expected& instrument) override
+    {
+        frmSensorInitialize::Display(sensor, instrument);
+    }
 };
 InitialisationService gService;
 
@@ -62,7 +66,7 @@ void frmSensorInitialize::Install() { services::setInitialisation(&gService); }
 
 frmSensorInitialize* frmSensorInitialize::Instance() { return gDialog; }
 
-void frmSensorInitialize::Display(CSensor& sensor)
+void frmSensorInitialize::Display(CSensor& sensor, const std::optional<InstrumentIdentity::Expected>& listed)
 {
     // An instrument whose layout cannot be initialised is told so before the form is filled in.
     if (const QString refusal = SensorInit::ModelRefusal(sensor.SensorCode()); !refusal.isEmpty()) {
@@ -74,13 +78,19 @@ void frmSensorInitialize::Display(CSensor& sensor)
         refuse(refusal);
         return;
     }
-    frmSensorInitialize dialog(sensor);
+    frmSensorInitialize dialog(sensor, nullptr, listed);
     dialog.exec();
 }
 
-frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
-    : QDialog(parent), sensor_(sensor), gate_(std::make_unique<InstrumentGate>(sensor))
+frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent,
+                                         const std::optional<InstrumentIdentity::Expected>& listed)
+    : QDialog(parent), sensor_(sensor),
+      gate_(listed ? std::make_unique<InstrumentGate>(*listed) : std::make_unique<InstrumentGate>(sensor))
 {
+    // The serial number the instrument holds: as read with it, or as the list read it.
+    qint32 serial = sensor.SerialNo();
+    if (serial <= 0 && listed && !listed->anySerial && listed->serial <= 0x7FFFFFFFu)
+        serial = static_cast<qint32>(listed->serial);
     setObjectName(QStringLiteral("frmSensorInitialize"));
     setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                  Qt::MSWindowsFixedSizeDialogHint));
@@ -89,7 +99,7 @@ frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
     const int channels = sensor.ChannelCount();
     const SensorInit::DialogSetup setup =
         SensorInit::SetupDialog(sensor.SensorCode(), sensor.SensorTypeText(), channels,
-                                channels >= 8 ? (sensor.ChannelCode(7) & 0xFF) : 0, sensor.SerialNo(),
+                                channels >= 8 ? (sensor.ChannelCode(7) & 0xFF) : 0, serial,
                                 sensor.Initialized(), gMode.gbFactoryMode);
     setWindowTitle(setup.caption);
 

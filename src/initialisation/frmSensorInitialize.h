@@ -4,9 +4,12 @@
 // configuration block (OK) or erases it (Clear). The dialog only collects the entries; the plan
 // and its writes are SensorInit's (InitialisationPlan.h, InitialisationRun.h).
 
+#include "sensor/InstrumentIdentity.h"
+
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class CSensor;
 class InstrumentGate;
@@ -24,11 +27,15 @@ public:
     // Refuses (with a box) over a repeater, a dial-out connection or a radio or cellular link,
     // and for an instrument reached through a radio host; otherwise shows the dialog modally for
     // the instrument. OK and Clear ask the same again before they write.
-    static void Display(CSensor& sensor);
+    // Listed: the instrument as a list read it (the sensor search's row: its model and serial
+    // number), when Sensor holds its identification only; OK and Clear write into no other, and
+    // the serial number box shows the one read.
+    static void Display(CSensor& sensor, const std::optional<InstrumentIdentity::Expected>& listed = std::nullopt);
     // The dialog that is open, nullptr when none (for tests).
     static frmSensorInitialize* Instance();
 
-    explicit frmSensorInitialize(CSensor& sensor, QWidget* parent = nullptr);
+    explicit frmSensorInitialize(CSensor& sensor, QWidget* parent = nullptr,
+                                 const std::optional<InstrumentIdentity::Expected>& listed = std::nullopt);
     ~frmSensorInitialize() override;
 
     void cmdOK_Click();

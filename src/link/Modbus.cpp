@@ -46,6 +46,11 @@ QueryReply gLastFailedQuery;
 quint64 gQueries = 0;
 // Per address, the number of the last query that wrote registers and was answered.
 std::array<quint64, 256> gWriteAnswered{};
+// Since start-up (never reset, so that a watch can count from any moment), every try of a write
+// counted: those that went out on the line, those answered whole, those the instrument refused.
+quint64 gWriteRequestsSent = 0;
+quint64 gWriteRequestsAnswered = 0;
+quint64 gWriteRequestsRefused = 0;
 
 // When the last exchange stopped reading the line: bytes found waiting later came after it.
 qint64 gLastReadMs = 0;
@@ -702,6 +707,12 @@ const QueryReply& LastQuery() { return gLastQuery; }
 
 quint64 QueriesMade() { return gQueries; }
 
+quint64 WriteRequestsSent() { return gWriteRequestsSent; }
+
+quint64 WriteRequestsAnswered() { return gWriteRequestsAnswered; }
+
+quint64 WriteRequestsRefused() { return gWriteRequestsRefused; }
+
 quint64 LastWriteAnswered(int address)
 {
     return address >= 0 && address <= 255 ? gWriteAnswered[static_cast<std::size_t>(address)] : 0;
@@ -996,6 +1007,8 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
         return e;
     }
     gLastExchange.sent = true;
+    if (IsWriteFunction(functionCode))
+        ++gWriteRequestsSent;
     const qint64 start = x.clock.ms();
     gOwed.expire(start);
     const bool inStep = replyLength <= 0 || !gOwed.owes(address);
@@ -1335,6 +1348,8 @@ StatusCode transaction(int address, int functionCode, const QByteArray& data, QB
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
     noteExchangeReply(*e.scanner, e.request, verdict, judged);
+    if (IsWriteFunction(functionCode) && (verdict.status == stsOK || gLastExchange.refusal))
+        ++(verdict.status == stsOK ? gWriteRequestsAnswered : gWriteRequestsRefused);
     rememberAnswer(x, e, verdict);
     if (verdict.timeout)
         x.stats.Timeouts += 1;

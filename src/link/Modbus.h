@@ -86,6 +86,13 @@ const QueryReply& LastQuery();
 void NoteQuery(QueryReply query);
 // The number of queries made since start-up.
 quint64 QueriesMade();
+// The write requests (function 6 or 16) since start-up, every try counted: those that went out
+// on the line, those answered whole, and those the instrument refused (an exception reply only
+// that try can have sent). A try that went out and was neither answered nor refused may have been
+// taken without its reply; one that was not refused may have been taken.
+quint64 WriteRequestsSent();
+quint64 WriteRequestsAnswered();
+quint64 WriteRequestsRefused();
 // The number (QueryReply::serial) of the last write to Address that was answered, 0 for none.
 quint64 LastWriteAnswered(int address);
 

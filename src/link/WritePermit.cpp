@@ -6,10 +6,6 @@ namespace {
 QString gNotConfirmed;
 }  // namespace
 
-WritePermit WritePermit::Broadcast() { return WritePermit(0, nullptr); }
-
-WritePermit WritePermit::AddressSearch(int address) { return WritePermit(address, nullptr); }
-
 WritePermit WritePermit::AddressRecovery(int address) { return WritePermit(address, nullptr); }
 
 WritePermit WritePermit::RadioWakeup(int hostAddress) { return WritePermit(hostAddress, nullptr); }

@@ -10,7 +10,9 @@
 // instrument answers.
 //
 // The writes that go to no instrument in particular, or to whatever answers by design, are the
-// named exceptions below: each says why it needs no gate.
+// named exceptions below: each says why it needs no gate. A write that changes what an instrument
+// the program read keeps (its address, configuration, sessions) is none of them: it goes through
+// the gate for that instrument, even where a list (the sensor search's rows) names it.
 
 #include <QString>
 #include <QtGlobal>
@@ -46,11 +48,6 @@ public:
     }
 
     // ---- The named exceptions -------------------------------------------------------------------
-    // The broadcast (address 0): every instrument hears it, none answers, none is meant.
-    static WritePermit Broadcast();
-    // Find Sensors' address search: the search word to an address the search walks, whatever
-    // answers there.
-    static WritePermit AddressSearch(int address);
     // Address recovery: the recovery word to every address, for an instrument whose address is
     // not known.
     static WritePermit AddressRecovery(int address);

@@ -200,8 +200,19 @@ public:
     StatusCode SessionTerminate(const Modbus::WritePermit& Permit, bool NoQuery = false);
     // Erases all sessions (the erase command with its guard word) with the main window disabled
     // meanwhile; asks first when Confirm. Success empties Sessions and raises SessionsChanged; a
-    // failure reads the sessions again. The status block is read again either way.
-    StatusCode QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm = false);
+    // failure reads the sessions again. The status block is read again either way. A failure is
+    // told in one box (none while the caller tells failures): an erase that went out without its
+    // reply as one that may have gone through, with what the list read after it shows. Watch
+    // (when given: the caller's, which tells the step) is ended as the write ends, before the
+    // reads that follow it.
+    StatusCode QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm = false,
+                                      WriteOutcome::Watch* Watch = nullptr);
+    // The box of an erase that went out and whose reply was lost: that it may or may not have gone
+    // through, and what the session list read after it shows.
+    QString EraseMayHaveGoneThroughText() const;
+    // A read after the last full one did not come whole: the object no longer counts as read in
+    // full (ReadPart::Whole), and the Sensor window's next selection of it reads it in full.
+    void ForgetWholeRead() { image_.markRead(SensorImage::Part::Whole, false); }
 
     // The batch operations' set-up reads of an instrument they do not identify: the object is
     // cleared and takes the address, model code and name it is given. The upload's read leaves
@@ -245,7 +256,9 @@ public:
     // Writes NumBytes bytes of Data (from element 0) into flash from RegAddr, in chunks of at
     // most 8192 bytes that end at a page end at the latest, each with its own page selection. A partly
     // written image stays partly written. More bytes than Data holds: stsException, nothing sent.
-    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
+    // BytesWritten (when given): the bytes whose writes were answered, from the start of Data.
+    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment,
+                          qint32* BytesWritten = nullptr);
     // Count words of Words into flash from RegAddr through Modbus::WriteWords (which shows its
     // own failure unless Silent), each page selected before its part. A failed page selection is
     // not shown: PageFailed (when given) tells it from a failed write.

@@ -247,6 +247,9 @@ QStringList SensorData::PartsPassedOver() const
         return parts;
     if (image_.partNotRead(Part::SerialNumber))
         parts << QStringLiteral("its serial number");
+    // The sessions are read last: a list that was asked for and did not come is no empty one.
+    if (image_.sessionListFailed && image_.partNotRead(Part::Sessions))
+        parts << QStringLiteral("its session list");
     // The texts come after the table: without it the read stopped there.
     if (image_.wasRead(Part::ChannelTable)) {
         if (image_.partNotRead(Part::ChannelDescriptions))

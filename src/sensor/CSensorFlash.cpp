@@ -23,9 +23,10 @@ StatusCode CSensor::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Da
     return Registers().ReadFlash(RegAddr, NumWords, Data, Comment);
 }
 
-StatusCode CSensor::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
+StatusCode CSensor::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment,
+                               qint32* BytesWritten)
 {
-    return Registers().WriteBytes(Permit, RegAddr, NumBytes, Data, Comment);
+    return Registers().WriteBytes(Permit, RegAddr, NumBytes, Data, Comment, BytesWritten);
 }
 
 StatusCode CSensor::WriteFlashWords(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,

@@ -6,7 +6,9 @@
 #include "sensor/CSensor.h"
 
 #include "link/Hooks.h"
+#include "link/Modbus.h"
 #include "link/Numeric.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorRegisters.h"
@@ -20,6 +22,7 @@ void CSensor::ClearSessionFields()
     image_.sessions = QStringList();
     image_.sessionAddress.fill(0);
     image_.sessionCount = 0;
+    image_.sessionListFailed = false;
 }
 
 StatusCode CSensor::QuerySessions()
@@ -27,6 +30,7 @@ StatusCode CSensor::QuerySessions()
     bool skipped = false;
     image_.markRead(SensorImage::Part::Sessions, false);
     const StatusCode rc = Registers().ReadSessions(skipped);
+    image_.sessionListFailed = rc != stsOK;
     // Nothing to read counts as read once the configuration says so (a radio unit, no channel
     // logged); not when there are no channels because the configuration was never read.
     if (rc == stsOK && (!skipped || image_.wasRead(SensorImage::Part::Configuration)))
@@ -108,7 +112,7 @@ StatusCode CSensor::SessionTerminate(const Modbus::WritePermit& Permit, bool NoQ
     return SessionCommand(Permit, RM::Command::Terminate, RM::Command::OpTerminate);
 }
 
-StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm)
+StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm, WriteOutcome::Watch* Watch)
 {
     if (Confirm &&
         platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
@@ -118,26 +122,56 @@ StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bo
         return stsUnknownError;
 
     hooks::mainWindow().SetEnabled(false);
-    // The erase command and its guard word in one write, with its own bracket, hourglass and
-    // failure box (none while the caller tells failures).
+    // The erase command and its guard word in one write, with its own bracket and hourglass; its
+    // failure is told below (none while the caller tells failures).
     StatusCode rc;
+    WriteOutcome::Watch watch;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its sessions"));
-        rc = Registers().SessionEraseWrite(Permit, WritesSilent());
+        rc = Registers().SessionEraseWrite(Permit, true);
     }
+    watch.Ended();
+    if (Watch)
+        Watch->Ended();
+    const bool mayHaveTaken = rc != stsOK && watch.mayHaveTaken(rc);
     if (rc == stsOK) {
         ClearSessionFields();
         emit SessionsChanged();
-    } else if (rc != stsNotConfirmed) {
+    } else if (rc != stsNotConfirmed || mayHaveTaken) {
         // What is left on the instrument is not known: read the list again.
         QuerySessions();
     }
     // Nothing to read when another instrument answers: nothing was sent.
-    if (rc != stsNotConfirmed)
+    if (rc != stsNotConfirmed || mayHaveTaken)
         QuerySensorStatus();
     hooks::mainWindow().SetEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
+    if (rc != stsOK && !WritesSilent()) {
+        // A command that went out and whose reply was lost may have erased them: said so, with
+        // what the list read after it shows. Any other failure (a refusal, a reply to another
+        // request) is told as it is.
+        if (watch.noReply(rc))
+            STS::ShowOutcomeUnknown(Op(RM::Command::OpErase), EraseMayHaveGoneThroughText());
+        else
+            STS::ShowStatusError(Op(RM::Command::OpErase), rc);
+    }
     return rc;
+}
+
+QString CSensor::EraseMayHaveGoneThroughText() const
+{
+    QString text = QStringLiteral("The erase of all sessions went out to the sensor, but no reply came: the sensor may "
+                                  "or may not have erased them.");
+    if (!SessionsKnown())
+        text += QStringLiteral("\r\n\r\nIts session list could not be read after it either: Refresh Selected Sensor "
+                               "shows what it holds.");
+    else if (image_.sessions.isEmpty())
+        text += QStringLiteral("\r\n\r\nRead again after it, the sensor holds no sessions: the erase went through.");
+    else
+        text += QStringLiteral("\r\n\r\nRead again after it, the sensor still holds %1 session(s): the erase did not go "
+                               "through. Choose Erase All Sessions again to erase them.")
+                    .arg(image_.sessions.size());
+    return text;
 }
 
 // ---- Set-up reads of the batch operations -------------------------------------------------------------

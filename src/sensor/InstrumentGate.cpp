@@ -51,10 +51,30 @@ void InstrumentGate::MayHoldSerial(quint32 serial)
         mayHold_.push_back(serial);
 }
 
+namespace {
+// The write tries that went out and were not refused: each may have been taken.
+quint64 writesNotRefused() { return Modbus::WriteRequestsSent() - Modbus::WriteRequestsRefused(); }
+}  // namespace
+
+void InstrumentGate::MayHoldSerialOnceSent(quint32 serial)
+{
+    mayHoldOnceSent_.emplace_back(serial, writesNotRefused());
+}
+
+std::vector<quint32> InstrumentGate::mayHoldNow() const
+{
+    // A serial number the action writes counts once a try of its write went out.
+    std::vector<quint32> mayHold = mayHold_;
+    for (const auto& [serial, before] : mayHoldOnceSent_)
+        if (writesNotRefused() > before)
+            mayHold.push_back(serial);
+    return mayHold;
+}
+
 bool InstrumentGate::Confirmed() const
 {
     const std::optional<InstrumentIdentity::Found> found = InstrumentIdentity::StillFound(expected_.address);
-    return found && InstrumentIdentity::Compare(expected_, *found, mayHold_) == Verdict::Same;
+    return found && InstrumentIdentity::Compare(expected_, *found, mayHoldNow()) == Verdict::Same;
 }
 
 bool InstrumentGate::StillConfirmed(bool afterSilentTry)
@@ -101,7 +121,7 @@ Verdict InstrumentGate::ask(bool afterSilentTry)
             nothingSent.emplace();
         found_ = InstrumentIdentity::At(expected_.address);
         verdict_ = Modbus::LineLosses() != losses ? Verdict::LineLost
-                                                  : InstrumentIdentity::Compare(expected_, found_, mayHold_);
+                                                  : InstrumentIdentity::Compare(expected_, found_, mayHoldNow());
     }
     if (verdict_ != Verdict::Same) {
         if (verdict_ != Verdict::Closed && verdict_ != Verdict::LineLost)
@@ -165,6 +185,15 @@ QString InstrumentGate::RefusalText() const
     case Verdict::CannotTell: break;
     }
     return nothing + Head() + QStringLiteral("\r\n\r\n") + purpose_.another;
+}
+
+QString InstrumentGate::AnswersNowText() const
+{
+    QString text = RefusalText();
+    const QString nothing = QStringLiteral("Nothing was written to the sensor.\r\n\r\n");
+    if (text.startsWith(nothing))
+        text.remove(0, nothing.size());
+    return text;
 }
 
 QString InstrumentGate::RowText() const

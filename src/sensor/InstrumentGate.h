@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class CSensor;
@@ -76,6 +77,9 @@ public:
     const InstrumentIdentity::Found& LastFound() const { return found_; }
     // The box's text for the last verdict (other than Same).
     QString RefusalText() const;
+    // The same without its first line (that nothing was written): what answers and what to do,
+    // for a box of an action that wrote part of what it had to before it asked.
+    QString AnswersNowText() const;
     // The same in a few words, for a row of a list of instruments ("Not written: another sensor
     // answers (KP40, serial number 0000020003)").
     QString RowText() const;
@@ -83,6 +87,11 @@ public:
     // A write of this action may have left Serial in the instrument (the serial number it writes
     // went out): an instrument of the model that holds it counts as the same from now on.
     void MayHoldSerial(quint32 serial);
+    // The next write of this action carries Serial: an instrument of the model that holds it
+    // counts as the same once a try of a write went out on the line and was not refused (it may
+    // have been taken), and not before: one found holding it before anything was sent, or after
+    // every try was refused, is another instrument.
+    void MayHoldSerialOnceSent(quint32 serial);
 
     // Leave to write into the instrument, for as long as the gate lives.
     const Modbus::WritePermit& Permit() const { return permit_; }
@@ -96,11 +105,16 @@ private:
     // The box of a retry held back: what answers, and what the write that got no reply may have
     // done.
     QString SilentTryText() const;
+    // The serial numbers the instrument may hold from this action's writes by now.
+    std::vector<quint32> mayHoldNow() const;
 
     InstrumentIdentity::Expected expected_;
     Purpose purpose_;
     QPointer<CSensor> sensor_;
     std::vector<quint32> mayHold_;
+    // Serial numbers that count once a write try went out and was not refused, after the count
+    // given (Modbus::WriteRequestsSent less WriteRequestsRefused).
+    std::vector<std::pair<quint32, quint64>> mayHoldOnceSent_;
     InstrumentIdentity::Found found_;
     InstrumentIdentity::Verdict verdict_ = InstrumentIdentity::Verdict::NoReply;
     int writes_ = 0;  // write requests let go under the permit

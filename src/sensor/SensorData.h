@@ -72,8 +72,8 @@ public:
     bool PartNotRead(ReadPart part) const { return image_.partNotRead(part); }
     // What the read of an initialised instrument on the line went on past without (the old
     // layout's serial number, the channel descriptions or user units: a read does not stop for
-    // them), in words ("its channel descriptions"); empty when nothing was passed over. A name
-    // that did not come has its own mark (DescriptionShown).
+    // them; the session list, read last), in words ("its channel descriptions"); empty when
+    // nothing was passed over. A name that did not come has its own mark (DescriptionShown).
     QStringList PartsPassedOver() const;
     // "The sensor's name could not be read" (Tried), or "... was not read".
     static QString PartNotReadText(ReadPart Part, bool Tried);
@@ -152,6 +152,16 @@ public:
     qint32 SessionAddress(int SessionIndex) const;
     // Number of sessions found by the last map read.
     qint32 SessionCount() const { return image_.sessionCount; }
+    // Whether Sessions is what the instrument holds: its list was read whole, or there is none to
+    // read (a data file brings its own; a whole configuration header that says the instrument is
+    // not initialised leaves it without a session map). False while the configuration or the list
+    // was not read: how many sessions it holds is not known, which is never taken for none.
+    bool SessionsKnown() const
+    {
+        if (!image_.fileName.isEmpty())
+            return true;
+        return image_.wasRead(ReadPart::Configuration) && (!image_.initialized || image_.wasRead(ReadPart::Sessions));
+    }
     // The name of the session a data file holds: its session header's first 20 characters,
     // trailing blanks removed.
     QString SessionName() const;

@@ -92,6 +92,9 @@ struct SensorImage {
         FieldCal = 1u << 15,
     };
     quint32 partsRead = 0;
+    // The last read of the session list was tried and did not come (Part::Sessions is then not
+    // read); cleared with the sessions.
+    bool sessionListFailed = false;
     bool wasRead(Part part) const { return (partsRead & static_cast<quint32>(part)) != 0; }
     void markRead(Part part, bool read = true)
     {

@@ -94,8 +94,11 @@ StatusCode SensorRegisters::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterW
     return stsOK;
 }
 
-StatusCode SensorRegisters::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
+StatusCode SensorRegisters::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment,
+                                      qint32* BytesWritten)
 {
+    if (BytesWritten)
+        *BytesWritten = 0;
     // Bytes the image does not hold would be made up: refused before anything is written.
     if (NumBytes > Data.size())
         return stsException;
@@ -114,10 +117,17 @@ StatusCode SensorRegisters::WriteBytes(const Modbus::WritePermit& Permit, qint64
             int count = chunk;
             rc = Modbus::WriteBlock(Permit, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
                                     true);
-            if (rc != stsOK)
+            if (rc != stsOK) {
+                // The frames of the chunk answered before the one that failed (Count is what was
+                // left of the chunk, rounded up to whole words).
+                if (BytesWritten)
+                    *BytesWritten = position + std::clamp(chunk - count, 0, chunk);
                 return rc;
+            }
             position += chunk;
             NumBytes -= chunk;
+            if (BytesWritten)
+                *BytesWritten = position;
         }
         return stsOK;
     } catch (const std::exception&) {

@@ -49,7 +49,8 @@ public:
     // NumBytes bytes of Data into flash from RegAddr, in chunks of at most 8192 bytes that end at
     // a page end at the latest, each with its own page selection. More bytes than Data holds:
     // stsException, nothing sent.
-    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
+    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment,
+                          qint32* BytesWritten = nullptr);
     // Count words of Words into flash from RegAddr through Modbus::WriteWords (which shows its
     // own failure unless Silent), each page selected before its part. A failed page selection is
     // not shown: PageFailed (when given) tells it from a failed write.

@@ -21,9 +21,21 @@ QString listed(const QStringList& items)
 
 namespace WriteOutcome {
 
-Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()) {}
+namespace {
+// The write tries that went out and came to no whole answer and no refusal.
+quint64 writesOpen()
+{
+    return Modbus::WriteRequestsSent() - Modbus::WriteRequestsAnswered() - Modbus::WriteRequestsRefused();
+}
+}  // namespace
 
-void Watch::Ended() { own_ = Modbus::LastQuery(); }
+Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()), writesOpen_(writesOpen()) {}
+
+void Watch::Ended()
+{
+    own_ = Modbus::LastQuery();
+    writesOpenEnded_ = writesOpen() - writesOpen_;
+}
 
 const Modbus::QueryReply& Watch::query() const { return own_ ? *own_ : Modbus::LastQuery(); }
 
@@ -39,6 +51,12 @@ Outcome Watch::outcome(StatusCode rc) const
     // Nothing leaves a port that was closed before the write.
     if (!lineOpen_)
         return Outcome::NotSent;
+    // Held back by its permit: nothing of it went out, unless a try went out before and its reply
+    // did not come (the permit asks again before a retry), which the instrument may have taken.
+    if (rc == stsNotConfirmed) {
+        const quint64 open = writesOpenEnded_ ? *writesOpenEnded_ : writesOpen() - writesOpen_;
+        return open > 0 ? Outcome::NoReply : Outcome::NotSent;
+    }
     // The failure is the last query's when that query belongs to the write and failed so.
     const Modbus::QueryReply& q = query();
     if (q.serial > queries_ && q.status == rc) {

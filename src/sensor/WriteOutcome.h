@@ -9,8 +9,10 @@
 // The model: the instrument changed nothing when it refused the request (an exception reply that
 // only that request can have sent: not an earlier try of it, whose reply may have been lost after
 // the instrument took it), when the request was refused before anything was sent (too
-// large, nowhere to write, a line check before every try unanswered), and when the port was
-// already closed as the write began. Every other failure came after the request went out, or may
+// large, nowhere to write, a line check before every try unanswered, its permit held it back
+// because another instrument answers or none), and when the port was already closed as the write
+// began. A write its permit held back after a try of it went out unanswered may have been taken
+// all the same. Every other failure came after the request went out, or may
 // have: its reply was lost, came garbled or short, answered another request, or the port died
 // while the program wrote it or waited for the reply. A request the port took may have left the
 // adapter before it died, and an instrument that took a request answers only after storing it, so
@@ -59,6 +61,10 @@ private:
 
     bool lineOpen_;
     quint64 queries_;
+    // Modbus::WriteRequestsSent less those answered or refused, as the watch began; and the tries
+    // that went out since and came to neither, once Ended.
+    quint64 writesOpen_;
+    std::optional<quint64> writesOpenEnded_;
     std::optional<Modbus::QueryReply> own_;
 };
 

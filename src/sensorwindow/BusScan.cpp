@@ -218,7 +218,6 @@ bool BusScan::probe(Walk& walk, int a)
         gAddress.glSensorCodes[ua] = before;
         return false;
     }
-    sensor_->QuerySessions();
     return true;
 }
 
@@ -227,7 +226,13 @@ bool BusScan::add(Walk& walk, int a, qint32 code)
     const StatusCode r = sensor_->QueryScan(a, code);
     if (r == stsUserAbort)
         return false;
+    // The sessions before the node: a list that did not come marks it, and the end message
+    // names it, as any other part not read. The session nodes follow the node.
+    sensor_->QuerySessions();
     AddSensorNode(walk.after, r, code);
+    if (sensor_->SessionsKnown())
+        SessionNodes::Rebuild(tree_, a, sensor_->Sessions(), sensor_->status(),
+                              [this](int i) { return sensor_->RecordsInSession(i); });
     if (const QString line = NotReadLine(*sensor_, r, code); !line.isEmpty())
         walk.notRead << line;
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
@@ -353,7 +358,11 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus,
         node.serial = serial;
         node.fileHeadBytes = whole ? DataFileSize::RecordsStart(*sensor_) : 0;
         node.recordBytes = whole ? DataFileSize::RecordBytes(*sensor_) : 0;
+        node.sessionsUnread = !sensor_->SessionsKnown();
     });
+    // Without its list, the session nodes it had are not known to be its sessions.
+    if (!sensor_->SessionsKnown())
+        tree_.removeChildren(key);
     return key;
 }
 

@@ -21,7 +21,11 @@ SearchRow SensorSearch::RowFor(CSensor& sensor, int address)
     }
     row.first = QString::number(address);
     row.type = sensor.SensorTypeText();
-    if (sensor.QuerySensorMap() != stsOK || sensor.QueryDescription() != stsOK)
+    const StatusCode header = sensor.QuerySensorMap();
+    // The header (or the old layout's own read) brings the serial number along.
+    if (header == stsOK && sensor.WasRead(CSensor::ReadPart::SerialNumber))
+        row.serial = static_cast<quint32>(sensor.SerialNo());
+    if (header != stsOK || sensor.QueryDescription() != stsOK)
         row.description = QStringLiteral("???");
     else
         row.description = sensor.Description();
@@ -82,9 +86,23 @@ SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QStri
                          QStringLiteral(" is of no known model; its address cannot be changed here.");
         return result;
     }
+    // Into the row's instrument only: what answers there is asked who it is first.
+    InstrumentGate gate(InstrumentGate::Listed(row.address, row.model, row.serial), RowPurpose(QLatin1String(NewAddressBox)));
+    if (!gate.ConfirmOrTell()) {
+        result.kind = Reset::NotConfirmed;
+        result.status = stsNotConfirmed;
+        result.message.clear();
+        return result;
+    }
     namespace A = RegisterMap::Address;
-    result.status = Modbus::WriteRegistersOp(Modbus::WritePermit::AddressSearch(row.address), A::Register, QLatin1String(A::OpSearch),
-                                             {double(next * 257)});
+    result.status = Modbus::WriteRegistersOp(gate.Permit(), A::Register, QLatin1String(A::OpSearch), {double(next * 257)});
     result.kind = result.status == stsOK ? Reset::Written : Reset::Failed;
     return result;
+}
+
+InstrumentGate::Purpose SensorSearch::RowPurpose(const QString& button)
+{
+    return {QStringLiteral("This row lists"),
+            QStringLiteral("Rescan lists the sensors on the line now; then choose the sensor's row and %1 again.").arg(button),
+            QStringLiteral("%1 asks again; Rescan lists what is on the line now.").arg(button)};
 }

@@ -6,6 +6,7 @@
 // CSensor of its own and never writes glSensorCodes.
 
 #include "link/STS.h"
+#include "sensor/InstrumentGate.h"
 
 #include <QString>
 
@@ -17,6 +18,9 @@ class CSensor;
 struct SearchRow {
     int address = 0;
     qint32 model = 0;   // the model code the instrument reported (the row's hidden data)
+    // The serial number the search read with the instrument's header (nothing when it did not
+    // come): with the address and the model, the instrument a row's button writes into.
+    std::optional<quint32> serial;
     QString first;      // the address, or "unknown:" and the address for a device of no known model
     QString type;       // the model name
     QString description;
@@ -69,14 +73,18 @@ public:
 
     // Giving the instrument of a row a new address.
     struct Reset {
-        enum Kind { Written, Failed, Refused } kind = Refused;
+        enum Kind { Written, Failed, Refused, NotConfirmed } kind = Refused;
         QString message;  // for Refused: the text to show
         StatusCode status = stsOK;
     };
     // Refuses a new address the box's check refuses (NewAddressRefusal), one that the
     // Sensor window's scans or this search's rows show as taken ("Address 5 is already in use"),
-    // and a row of no known model. Otherwise writes the new address into both bytes of the
-    // address register at the row's address (operation "Sensor Address", which shows its own
-    // failure).
+    // and a row of no known model. Otherwise asks what answers at the row's address who it is
+    // (the row's instrument: its model and the serial number the search read) and writes the new
+    // address into both bytes of the address register there (operation "Sensor Address", which
+    // shows its own failure); when another instrument answers, or none, nothing is written and
+    // one box says what answers (NotConfirmed).
     Reset ResetAddress(const SearchRow& row, const QString& newAddressText) const;
+    // The words of the box that tells a row's instrument was not found at its address.
+    static InstrumentGate::Purpose RowPurpose(const QString& button);
 };

@@ -31,6 +31,9 @@ struct SensorTreeNode {
     // upload checks its folder against them before it reads any instrument.
     qint64 fileHeadBytes = 0;
     qint64 recordBytes = 0;
+    // An instrument whose session list was not read (its children are then none of its own): how
+    // many sessions it holds is not known.
+    bool sessionsUnread = false;
 };
 
 class SensorTree : public QObject {

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/WaitGate.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/SensorUtils.h"
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Services.h"
@@ -227,6 +228,10 @@ void frmFindSensors::cmdSetAddress_Click()
                                     platform::Answer::OK);
         return;
     }
+    // Another instrument answers at the row's address, or none: nothing was written, and the box
+    // said so; the window stays for a rescan of its list.
+    if (reset.kind == SensorSearch::Reset::NotConfirmed)
+        return;
     unloadAndRescan();
 }
 
@@ -254,7 +259,9 @@ void frmFindSensors::cmdInitialize_Click()
                                     platform::appTitle());
         return;
     }
-    services::initialisation().Display(sensor);
+    // The dialog writes into the row's instrument only: the model and the serial number the
+    // search read (the working object holds its identification alone).
+    services::initialisation().DisplayListed(sensor, InstrumentGate::Listed(row->address, row->model, row->serial));
     unloadAndRescan();
 }
 

@@ -170,6 +170,11 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->SessionsChanged();
     }
+    void ShowReadFailed(const CSensor* sensor) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->ShowReadFailed(sensor);
+    }
     void StopLiveReadings() override
     {
         if (frmSensor* w = frmSensor::Instance())

@@ -266,12 +266,25 @@ private:
     void offerInitialisation();
     // The window's instrument is at the address marked by NotAsRead.
     bool shownNotAsRead() const;
+public:
+    // A read of the window's instrument that another window made after its writes (a
+    // calibration's read back) did not come whole: the node shows it as not read in full, and
+    // the next selection reads it in full.
+    void ShowReadFailed(const CSensor* sensor);
+
+private:
     // The node marked by NotAsRead shows the window's instrument as read (after a full read at its
     // address that succeeded, or found there again), and is no longer marked.
     void nodeAsRead();
     // The node of the window's instrument after a full read whose status was R: its text, picture
     // and colour as that read found them (BusScan::NodeText), the caption with it.
     void showNodeRead(StatusCode r);
+    // A full read of the window's instrument ended (CSensor::FullReadEnded). One that another
+    // window started (a dialog's OK reads it again) is shown as the window's own read shows one:
+    // the node, the caption, the panels (Additional Details), Refresh and the menus.
+    void fullReadEnded(StatusCode r);
+    // A full read of the window's own (a node chosen, Refresh) runs: it shows itself.
+    int ownReads_ = 0;
     // After a scan: the tree takes the keyboard focus while the window is the one in front and
     // none of its controls has it.
     void focusTreeInFront();

@@ -236,6 +236,7 @@ void frmSensor::NotAsRead(int address, qint32 model, const QString& found)
             node.image = BusScan::ImageKey(model);
         }
         node.color = Colors::RGB(255, 0, 0);
+        node.sessionsUnread = true;
     });
     if (tree_.selectedKey() == key) {
         sessionIndex_ = 0;
@@ -310,7 +311,7 @@ void frmSensor::newSensor()
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
     connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
     // A dialog's read-back reads the instrument too: its node follows that read as well.
-    connect(next, &CSensor::FullReadEnded, this, &frmSensor::showNodeRead);
+    connect(next, &CSensor::FullReadEnded, this, &frmSensor::fullReadEnded);
     CSensor* previous = mSensor;
     mSensor = next;
     scan_.SetSensor(*next);
@@ -597,7 +598,9 @@ void frmSensor::RefreshSensorStatus()
         timerRealTime->stop();
         setCaption(QStringLiteral("Sensors - ") + sensorText);
         tree_.select(key);
+        ++ownReads_;
         r = mSensor->QueryInitialize(address);
+        --ownReads_;
         if (r == stsOK)
             nodeAsRead();
         GridInit();
@@ -653,9 +656,52 @@ void frmSensor::showNodeRead(StatusCode r)
         node.text = text;
         node.image = BusScan::ImageKey(BusScan::NodeModel(*mSensor, identified));
         node.color = color;
+        node.sessionsUnread = !mSensor->SessionsKnown();
     });
+    // A list that did not come leaves no session nodes standing for it: they showed the sessions
+    // of an earlier read, and a command on one would act on what is not known to be there.
+    if (shown && !mSensor->SessionsKnown()) {
+        tree_.removeChildren(key);
+        if (!SensorTree::IsSessionKey(tree_.selectedKey()))
+            sessionIndex_ = 0;
+    }
     if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))
         setCaption(QStringLiteral("Sensors - ") + text);
+}
+
+void frmSensor::fullReadEnded(StatusCode r)
+{
+    showNodeRead(r);
+    if (ownReads_ > 0 || !loaded_ || !mSensor || busy_ || lineClosed_)
+        return;
+    const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
+    const QString selected = tree_.selectedKey();
+    if (selected != key && tree_.parentKey(selected) != key)
+        return;
+    // Read in full by another window (a dialog's OK): shown as the window's own read shows it.
+    if (r == stsOK)
+        nodeAsRead();
+    if (r != stsOK) {
+        ShowPanels(true);
+        lblNoSensor->setText(QStringLiteral("Can't read selected sensor"));
+        lblNoSensor->show();
+    } else {
+        ShowPanels(false);
+        SessionSelected();
+        DisplayStatus();
+    }
+    if (const SensorTreeNode* node = tree_.find(key))
+        setCaption(QStringLiteral("Sensors - ") + node->text);
+    cmdRefresh->setEnabled(true);
+    configureMenus(ReadingsRunning());
+}
+
+void frmSensor::ShowReadFailed(const CSensor* sensor)
+{
+    if (!loaded_ || !mSensor || sensor != mSensor)
+        return;
+    mSensor->ForgetWholeRead();
+    showNodeRead(stsUnknownError);
 }
 
 void frmSensor::focusTreeInFront()
@@ -698,7 +744,9 @@ void frmSensor::RefreshSelectedSensor()
     // A selected session node comes back selected when the read rebuilds it.
     const QString selected = tree_.selectedKey();
     tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
+    ++ownReads_;
     const StatusCode r = mSensor->Refresh();
+    --ownReads_;
     if (r == stsOK)
         nodeAsRead();
     showNodeRead(r);

@@ -55,6 +55,7 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         } else {
             row.status = QStringLiteral("Erased");
             row.sessions = 0;
+            row.sessionsRead = true;
             if (tree)
                 tree->removeChildren(SensorTree::SensorKey(row.address));
         }

@@ -23,6 +23,7 @@ BatchList ListFromTree(const SensorTree& tree)
         row.text = node.text;
         row.address = SensorTree::KeyNumber(node.key);
         row.sessions = static_cast<int>(node.children.size());
+        row.sessionsRead = !node.sessionsUnread;
         row.model = model;
         row.serial = node.serial;
         if (!node.children.empty()) {

@@ -16,6 +16,9 @@ struct BatchRow {
     QString text;       // model name, ": ", description (as in the Sensor window's tree)
     int address = 0;    // the Address column
     int sessions = 0;   // the Sessions column: sessions the Sensor window showed
+    // The Sensor window did not read the instrument's session list: Sessions is no count of its
+    // sessions (the column says "not read"), and the operations read the instrument first.
+    bool sessionsRead = true;
     int model = 0;      // the item's tag: the model code
     // The serial number the Sensor window read (nothing when it was not read whole): with the
     // address and the model, the instrument the operations write into.

@@ -52,16 +52,6 @@ qint64 savedCount(const RegisterWords& h, int phase)
     return qint64(high) * 65536 + word(h, kRecordsWord + 4 * phase);
 }
 
-// Models that start a delayed session late by the time they take to wake.
-int startLeadSeconds(int model)
-{
-    if (Models::Is(model, Model::Pelagix))
-        return 2;
-    if (Models::Is(model, Model::KC40))
-        return 1;
-    return 0;
-}
-
 // The row text after its first ":" and the blank behind it: the instrument's description.
 QString descriptionOf(const QString& text)
 {
@@ -282,8 +272,12 @@ bool BatchStart::CheckCapacity()
 {
     bool allOK = true;
     for (const auto& w : sensors_) {
-        const BatchRow& row = rows_[static_cast<std::size_t>(w->row)];
+        BatchRow& row = rows_[static_cast<std::size_t>(w->row)];
         const qint64 needed = RecordsNeeded(working_, w->sensor.ContinousInterval());
+        // The sessions the instrument holds as its map was just read, not as the list showed them
+        // (a count the Sensor window did not read, or read from another instrument).
+        row.sessions = w->sensor.SessionCount();
+        row.sessionsRead = true;
         if (row.sessions >= SessionStart::MaxSessions) {
             setStatus(w->row, QStringLiteral("Already has %1 sessions").arg(SessionStart::MaxSessions), true);
         } else if (needed < 0) {
@@ -327,17 +321,15 @@ bool BatchStart::LoadProfiles()
 
         w->header = job_.header;
         if (isDelayed) {
-            const int lead = startLeadSeconds(model);
+            // The header holds the start as chosen, for every model.
             if (job_.delayedStart.isValid()) {
-                // Moved on the real date and time, so that a start early on the 1st of a month
-                // goes back into the previous month.
-                w->start = job_.delayedStart.addSecs(-lead);
+                w->start = job_.delayedStart;
                 Header h;
                 h.setDelayedStart(w->start);
                 w->header[kDelayedLow] = h.delayedLow;
                 w->header[kDelayedHigh] = h.delayedHigh;
             } else {
-                SetDelayedStart(w->header, d - lead);
+                SetDelayedStart(w->header, d);
             }
             working_[kDelayedLow] = w->header[kDelayedLow];
             working_[kDelayedHigh] = w->header[kDelayedHigh];

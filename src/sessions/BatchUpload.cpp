@@ -52,66 +52,41 @@ QString failureWord(StatusCode rc, bool lineLost)
 
 QString grouped(qint64 n) { return SessionStart::Grouped(n); }
 
-// Uploads one row's instrument; its outcome goes into the row's status: a few plain words that
-// fit the column and name the next step, the whole story in the cell's tool tip.
-void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const QString& folder,
-               std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
+// Reads the row's instrument: its header, channels, session map, the last session's name and its
+// own description. Its sessions are judged from this read, never from the count the list showed
+// (one the Sensor window did not read, or read from another instrument at the address). False,
+// with the row's status, when it could not be read.
+bool readRow(CSensor& sensor, std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
 {
-    const sessions::BatchRow& row = rows[n];
-    const auto fail = [&](const QString& text, const QString& tip = {}) { setStatus(rows, view, n, text, true, tip); };
-    if (row.sessions == 0)
-        return fail(QStringLiteral("No sessions on sensor"));
-
+    sessions::BatchRow& row = rows[n];
     const int losses = Modbus::LineLosses();
     StatusCode rc = sensor.QueryBatchSessionUploadInfo(row.address, row.model, RowDescription(row.text));
     // The description the file is named after and whose head holds it is the instrument's own:
     // the list's text may carry what the tree adds to it (a repeated scan's hit count).
     if (rc == stsOK)
         rc = sensor.QueryDescription();
-    if (rc != stsOK)
-        return fail(QStringLiteral("Not read (%1): run again").arg(failureWord(rc, Modbus::LineLosses() != losses)),
-                    QStringLiteral("The sensor at address %1 could not be read: %2.\nNothing was uploaded. Check the "
-                                   "line, then run the batch upload again.")
-                        .arg(row.address)
-                        .arg(PartialFile::StoppedWords(rc, Modbus::LineLosses() != losses)));
-    // The session is the last one of the map just read, whatever the list showed before.
-    const int session = sensor.SessionCount();
-    if (session < 1 || sensor.Sessions().isEmpty())
-        return fail(QStringLiteral("No sessions on sensor"));
-    const QString sessionName = sensor.Sessions().constFirst();
-
-    const QString path = DataFilePath(folder, sensor.Description(), sessionName, sensor.SerialNo());
-    if (path.isEmpty())
-        return fail(QStringLiteral("Not uploaded: rename the sensor"),
-                    QStringLiteral("The sensor's name and its session's name make no file name inside the folder. "
-                                   "Nothing was uploaded. Give the sensor another name and run the batch upload "
-                                   "again."));
-    const QString name = Utils::FileNameOf(path);
-
-    DataFileWriter::Request request;
-    request.sessionIndex = session;
-    request.sessionName = sessionName;
-    request.path = path;
-    if (QFileInfo::exists(path)) {
-        const double start = UploadSession::ReadSessionStartDate(sensor, session);
-        const UploadSession::EarlierUpload earlier =
-            UploadSession::FindEarlierUpload(path, sensor.SerialNo(), std::nullopt, sessionName, start);
-        if (!earlier.found)
-            return fail(QStringLiteral("Skipped: move away the file of its name"),
-                        QStringLiteral("\"%1\" in the folder holds something other than an earlier upload of this "
-                                       "session, and is left as it is. Nothing was uploaded. Move or rename that "
-                                       "file, then run the batch upload again.")
-                            .arg(name));
-        request.append = true;
-        request.earlierCount = earlier.records;
-        // A part-record the file ends with is cut away by the append.
-        request.earlierBytes = earlier.wholeBytes;
+    if (rc == stsOK) {
+        row.sessions = sensor.SessionCount();
+        row.sessionsRead = true;
+        return true;
     }
+    setStatus(rows, view, n,
+              QStringLiteral("Not read (%1): run again").arg(failureWord(rc, Modbus::LineLosses() != losses)), true,
+              QStringLiteral("The sensor at address %1 could not be read: %2.\nNothing was uploaded. Check the line, "
+                             "then run the batch upload again.")
+                  .arg(row.address)
+                  .arg(PartialFile::StoppedWords(rc, Modbus::LineLosses() != losses)));
+    return false;
+}
 
-    view.Progress(QStringLiteral("Uploading ") + row.text + QStringLiteral("..."));
-    const int before = Modbus::LineLosses();
-    const DataFileWriter::Result result = writer.Write(request);
-    const bool lineLost = Modbus::LineLosses() != before;
+// The row's status after the file's write ended: a few plain words that fit the column and name
+// the next step, the whole story in the cell's tool tip.
+void tellWritten(const DataFileWriter::Result& result, const DataFileWriter::Request& request, bool lineLost,
+                 std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
+{
+    const sessions::BatchRow& row = rows[n];
+    const auto fail = [&](const QString& text, const QString& tip = {}) { setStatus(rows, view, n, text, true, tip); };
+    const QString name = Utils::FileNameOf(request.path);
     // What the file holds now, of the records the session holds.
     const PartialFile::Held kept{result.records, result.total, 0};
     const QString held = PartialFile::Count(kept);
@@ -179,6 +154,52 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
         break;
     }
     }
+}
+
+// Uploads one row's instrument, read first; its outcome goes into the row's status.
+void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const QString& folder,
+               std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
+{
+    const auto fail = [&](const QString& text, const QString& tip = {}) { setStatus(rows, view, n, text, true, tip); };
+    if (!readRow(sensor, rows, view, n))
+        return;
+    // The session is the last one of the map just read, whatever the list showed before.
+    const int session = sensor.SessionCount();
+    if (session < 1 || sensor.Sessions().isEmpty())
+        return fail(QStringLiteral("No sessions on sensor"));
+    const QString sessionName = sensor.Sessions().constFirst();
+
+    const QString path = DataFilePath(folder, sensor.Description(), sessionName, sensor.SerialNo());
+    if (path.isEmpty())
+        return fail(QStringLiteral("Not uploaded: rename the sensor"),
+                    QStringLiteral("The sensor's name and its session's name make no file name inside the folder. "
+                                   "Nothing was uploaded. Give the sensor another name and run the batch upload "
+                                   "again."));
+
+    DataFileWriter::Request request;
+    request.sessionIndex = session;
+    request.sessionName = sessionName;
+    request.path = path;
+    if (QFileInfo::exists(path)) {
+        const double start = UploadSession::ReadSessionStartDate(sensor, session);
+        const UploadSession::EarlierUpload earlier =
+            UploadSession::FindEarlierUpload(path, sensor.SerialNo(), std::nullopt, sessionName, start);
+        if (!earlier.found)
+            return fail(QStringLiteral("Skipped: move away the file of its name"),
+                        QStringLiteral("\"%1\" in the folder holds something other than an earlier upload of this "
+                                       "session, and is left as it is. Nothing was uploaded. Move or rename that "
+                                       "file, then run the batch upload again.")
+                            .arg(Utils::FileNameOf(path)));
+        request.append = true;
+        request.earlierCount = earlier.records;
+        // A part-record the file ends with is cut away by the append.
+        request.earlierBytes = earlier.wholeBytes;
+    }
+
+    view.Progress(QStringLiteral("Uploading ") + rows[n].text + QStringLiteral("..."));
+    const int before = Modbus::LineLosses();
+    const DataFileWriter::Result result = writer.Write(request);
+    tellWritten(result, request, Modbus::LineLosses() != before, rows, view, n);
 }
 
 }  // namespace

@@ -124,11 +124,10 @@ QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start)
     return s;
 }
 
-QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, int leadSeconds, const QString& clockName,
-                            const QString& again)
+QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, const QString& clockName, const QString& again)
 {
-    // The header asks for Start - Lead; the instrument starts at its first match after Clock.
-    const QDateTime asked = wallClock(start).addSecs(-leadSeconds);
+    // The header asks for Start; the instrument starts at its first match after Clock.
+    const QDateTime asked = wallClock(start);
     const QDateTime moment = DelayedStartMoment(clock, asked);
     if (!moment.isValid() || moment == asked)
         return {};
@@ -137,18 +136,9 @@ QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, int 
            QStringLiteral(" (") + shown(now) +
            QStringLiteral("). The sensor keeps only the day of the month and the time of a delayed start: it would "
                           "start this session on ") +
-           shown(moment.addSecs(leadSeconds)) + QStringLiteral(", the next time that day and time come round.\n\n") +
+           shown(moment) + QStringLiteral(", the next time that day and time come round.\n\n") +
            QStringLiteral("No session was started. A delayed start can be set up to one month ahead, until ") +
            shown(now.addMonths(1)) + QStringLiteral(": change it and ") + again + QLatin1Char('.');
-}
-
-int DelayedStartLead(qint32 model)
-{
-    if (Models::Is(model, Model::Pelagix) || Models::Is(model, Model::MVQ))
-        return 2;
-    if (Models::Is(model, Model::KC40))
-        return 1;
-    return 0;
 }
 
 QString Grouped(qint64 value)
@@ -237,8 +227,8 @@ bool startPossible(CSensor& sensor, SessionStartInput& input)
     if (sensor.Sessions().size() >= MaxSessions)
         return refuse(input, QStringLiteral("This Sensor's Session Map is Full."));
     if (input.delayed) {
-        const QString tooFar = DelayedStartRefusal(platform::clock().now(), input.startTime, DelayedStartLead(sensor.SensorCode()),
-                                                   QStringLiteral("the computer's clock"), QStringLiteral("press Start again"));
+        const QString tooFar = DelayedStartRefusal(platform::clock().now(), input.startTime, QStringLiteral("the computer's clock"),
+                                                   QStringLiteral("press Start again"));
         if (!tooFar.isEmpty())
             return refuse(input, tooFar, StartBox::DelayedStart);
     }
@@ -251,11 +241,22 @@ bool endRunningSessionAndCheckRoom(const Modbus::WritePermit& permit, CSensor& s
 {
     // Its failure is told once, here, under the start's title.
     StatusCode rc = stsOK;
+    WriteOutcome::Watch watch;
     {
         const CSensor::FailuresToldByCaller told(sensor);
         rc = sensor.SessionTerminate(permit, true);
     }
+    watch.Ended();
     if (rc != stsOK) {
+        if (watch.mayHaveTaken(rc) && !Modbus::LineLossJustTold()) {
+            // The command went out and its reply was lost (on every try): a session that ran may
+            // have ended all the same.
+            warn(QStringLiteral("The command that ends any session running went out to the sensor, but no reply came: "
+                                "the sensor may or may not have taken it, so a session that was running on it may have "
+                                "ended.\r\nNothing else was sent: no new session was started.\r\n\r\nRescan Sensors "
+                                "(F5) shows its sessions; then press Start again."));
+            return false;
+        }
         STS::ShowStatusError(kTitle, rc);
         return false;
     }
@@ -277,7 +278,8 @@ bool endRunningSessionAndCheckRoom(const Modbus::WritePermit& permit, CSensor& s
 // The instrument's clock as read (SensorTime) and as it runs on (Clock: as read, or the
 // computer's once the user had it set to it). False when it could not be read or the user
 // cancelled.
-bool readSensorClock(const Modbus::WritePermit& permit, CSensor& sensor, double& sensorTime, double& clock)
+bool readSensorClock(const Modbus::WritePermit& permit, CSensor& sensor, double& sensorTime, double& clock,
+                     WriteOutcome::Steps& done)
 {
     {
         Modbus::ModbusOp op(QStringLiteral("Check Clock"));
@@ -309,6 +311,15 @@ bool readSensorClock(const Modbus::WritePermit& permit, CSensor& sensor, double&
         // it, which the loss's box told), and the start goes on with the clock as read. A refusal,
         // or a reply that does not match, is told as it is.
         const QString title = QStringLiteral("Error writing Sensor Clock to sensor!");
+        if (set == stsNotConfirmed) {
+            // Another instrument answers now (or none): nothing more goes out, and one box says
+            // what went out before, that the clock was not set, and who answers.
+            WriteOutcome::NoteStep(done, QStringLiteral("the computer's date and time"), set, watch);
+            done.notSent << QStringLiteral("the session header") << QStringLiteral("the start command");
+            done.notSentNamed = true;
+            warn(CutText(done, false, QString()) + QStringLiteral("\r\n\r\n") + Modbus::FailureText(set));
+            return false;
+        }
         if (set == stsOK)
             clock = pc;
         else if (watch.noReply(set))
@@ -326,8 +337,8 @@ bool delayedStartAfterSensorClock(const CSensor& sensor, SessionStartInput& inpu
     if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60))
         return refuse(input, QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"),
                       StartBox::DelayedStart);
-    const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, DelayedStartLead(sensor.SensorCode()),
-                                               QStringLiteral("the sensor's clock"), QStringLiteral("press Start again"));
+    const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, QStringLiteral("the sensor's clock"),
+                                               QStringLiteral("press Start again"));
     if (!tooFar.isEmpty())
         return refuse(input, tooFar, StartBox::DelayedStart);
     return true;
@@ -340,9 +351,7 @@ bool writeStart(const Modbus::WritePermit& permit, CSensor& sensor, SessionStart
 {
     Modbus::ModbusOp op(QStringLiteral("Start New Session"));
     const qint32 model = sensor.SensorCode();
-    // These models start their sessions late by the time they take to wake.
-    if (input.delayed)
-        input.startTime = input.startTime.addSecs(-DelayedStartLead(model));
+    // The header holds the start as chosen, to the second shown.
     const quint16 startValue = input.delayed ? RM::Command::StartDelayed : RM::Command::StartNow;
     const Header header = BuildHeader(sensor, input);
     const StartPath path = StartPathFor(model, sensor.FirmwareVersion());
@@ -422,7 +431,7 @@ bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input)
     done.written << QStringLiteral("the end of any session running");
     double sensorTime = 0;
     double clock = 0;
-    if (!readSensorClock(permit, sensor, sensorTime, clock))
+    if (!readSensorClock(permit, sensor, sensorTime, clock, done))
         return false;
     if (clock != sensorTime)
         done.written << QStringLiteral("the computer's date and time to the sensor's clock");

@@ -33,7 +33,7 @@ struct SessionStartInput {
     QString name;  // the checked name box text
     const PhaseTable* table = nullptr;
     bool delayed = false;
-    // The start-time picker; moved earlier for models that start late (see Run).
+    // The start-time picker: the header holds it as chosen, to the second.
     QDateTime startTime;
     // Event processing (model 1 profiles only).
     bool events = false;
@@ -52,9 +52,7 @@ constexpr qint64 ClockToleranceMinutes = 5;
 // continuous phase of model 4 is written as 2 seconds; rows after the phases hold 0 records).
 SessionLayout::Header BuildHeader(const CSensor& sensor, const SessionStartInput& input);
 
-// Runs the start on the instrument. True when the session was started. input.startTime may be
-// moved earlier (models 3 and 4 by 2 seconds, model 6 by 1), also when the start then fails.
-// Every write goes through Gate: what answers is asked who it is before the first, and a box
+// Runs the start on the instrument. True when the session was started. Every write goes through Gate: what answers is asked who it is before the first, and a box
 // says what answers instead (nothing written) when it is not the instrument of the gate.
 bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input);
 
@@ -87,15 +85,11 @@ Modbus::CommandState StartShown(const CSensor& sensor);
 // as the wall-clock times they show, to the second. Invalid when Start is not later than Now.
 QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start);
 // The refusal of a delayed start the header cannot hold: one that the instrument, its clock at
-// Clock, would reach earlier, the same day and time in an earlier month. LeadSeconds: how much
-// earlier than Start the header asks for it (a model that wakes late). ClockName names the clock
-// ("the sensor's clock"), Again the next step ("press Start again"). Empty for a start the
+// Clock, would reach earlier, the same day and time in an earlier month. ClockName names the
+// clock ("the sensor's clock"), Again the next step ("press Start again"). Empty for a start the
 // instrument reaches when asked, and for one not later than Clock (refused by other checks).
-QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, int leadSeconds, const QString& clockName,
+QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, const QString& clockName,
                             const QString& again);
-// How much earlier than the chosen time a model is asked to start a delayed session, the time it
-// takes to wake: 2 seconds for models 3 and 4, 1 for model 6, else 0.
-int DelayedStartLead(qint32 model);
 
 // "###,###": digits in groups of three, with the user's locale's group mark ("1.234.567" under
 // de_DE).

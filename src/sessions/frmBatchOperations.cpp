@@ -232,7 +232,7 @@ void frmBatchOperations::showRow(int row)
     const sessions::BatchRow& r = rows_[static_cast<std::size_t>(row)];
     item->setText(kDescription, r.text);
     item->setText(kAddress, QString::number(r.address));
-    item->setText(kSessions, QString::number(r.sessions));
+    item->setText(kSessions, r.sessionsRead ? QString::number(r.sessions) : QStringLiteral("not read"));
     item->setText(kStatus, r.status);
     item->setToolTip(kStatus, r.statusTip);
     item->setCheckState(kDescription, r.checked ? Qt::Checked : Qt::Unchecked);

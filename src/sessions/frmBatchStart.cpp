@@ -386,7 +386,7 @@ void frmBatchStart::cmdStart_Click()
     if (form_.chkDelayed->isChecked()) {
         // The instruments' clocks are the computer's (or set to it at the start).
         const QString tooFar =
-            SessionStart::DelayedStartRefusal(platform::clock().now(), form_.DTPicker1->dateTime(), 0,
+            SessionStart::DelayedStartRefusal(platform::clock().now(), form_.DTPicker1->dateTime(),
                                               QStringLiteral("the computer's clock"), QStringLiteral("press Select Sensors again"));
         if (!tooFar.isEmpty()) {
             Form::Warn(tooFar, QStringLiteral("Start New Session"));

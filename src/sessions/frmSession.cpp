@@ -163,6 +163,17 @@ void frmSession::buildControls()
     QFont bold = lblSensor->font();
     bold.setBold(true);
     lblSensor->setFont(bold);
+    lblOtherSensor = new QLabel(this);
+    lblOtherSensor->setObjectName(QStringLiteral("lblOtherSensor"));
+    lblOtherSensor->setTextFormat(Qt::PlainText);
+    lblOtherSensor->setWordWrap(true);
+    lblOtherSensor->setFont(bold);
+    {
+        QPalette red = lblOtherSensor->palette();
+        red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        lblOtherSensor->setPalette(red);
+    }
+    lblOtherSensor->hide();
     form_.buildRows();
     lblEvents = new QLabel(QStringLiteral("(Exclusive of events)"), this);
     lblEvents->setObjectName(QStringLiteral("lblEvents"));
@@ -226,8 +237,8 @@ void frmSession::buildControls()
     for (QLineEdit* e : {EventDelta, EventPrd, EventNrecs})
         e->installEventFilter(this);
     connect(cboEventParams, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (mSensor && index >= 0) {
-            EventUnits->setText(mSensor->ChannelUnitsText(index));
+        if (CSensor* sensor = own(); sensor && index >= 0) {
+            EventUnits->setText(sensor->ChannelUnitsText(index));
             Form_Resize();  // room for the units
         }
     });
@@ -260,18 +271,78 @@ void frmSession::takeInstrument(CSensor* sensor)
     mSensor = sensor;
     model_ = sensor ? sensor->SensorCode() : 0;
     for_.reset();
-    if (sensor)
+    ownText_.clear();
+    if (sensor) {
         for_ = InstrumentIdentity::Of(*sensor);
+        ownText_ = sensor->SensorTypeText() + QStringLiteral(": ") + sensor->Description();
+    }
+    lookAtSensorWindow();
 }
 
-bool frmSession::otherInstrument(const CSensor* current) const
+bool frmSession::holdsOwn(const CSensor& sensor) const
 {
-    if (current != mSensor)
-        return true;
-    if (!current || !for_)
-        return false;
-    return current->ModbusAddress() != for_->address || current->SensorCode() != for_->model ||
-           static_cast<quint32>(current->SerialNo()) != for_->serial;
+    return for_ && sensor.ModbusAddress() == for_->address && sensor.SensorCode() == for_->model &&
+           static_cast<quint32>(sensor.SerialNo()) == for_->serial;
+}
+
+CSensor* frmSession::own() const { return mSensor && holdsOwn(*mSensor) ? mSensor.data() : nullptr; }
+
+QString frmSession::otherShown() const
+{
+    if (!for_)
+        return {};
+    // Without the Sensor window nothing is started (and nothing is shown there).
+    services::SensorWindow& window = services::sensorWindow();
+    if (!window.Loaded())
+        return {};
+    SensorTree* tree = window.Tree();
+    const SensorTreeNode* node = tree ? tree->selected() : nullptr;
+    if (node && SensorTree::IsSessionKey(node->key))
+        node = tree->find(tree->parentKey(node->key));
+    if (!node)
+        return QStringLiteral("no sensor");
+    // The node chosen is the window's instrument once the Sensor window has read it there.
+    CSensor* current = window.CurrentSensor();
+    if (SensorTree::KeyNumber(node->key) == for_->address && current && holdsOwn(*current))
+        return {};
+    return node->text;
+}
+
+void frmSession::lookAtSensorWindow()
+{
+    services::SensorWindow& window = services::sensorWindow();
+    SensorTree* tree = window.Loaded() ? window.Tree() : nullptr;
+    if (tree != watchedTree_) {
+        if (watchedTree_)
+            disconnect(watchedTree_, nullptr, this, nullptr);
+        watchedTree_ = tree;
+        // Another node chosen, or the one chosen read: the line below follows (after the
+        // selection's own handlers have run).
+        if (tree) {
+            const auto look = [this] { QTimer::singleShot(0, this, [this] { lookAtSensorWindow(); }); };
+            connect(tree, &SensorTree::selectionChanged, this, look);
+            connect(tree, &SensorTree::changed, this, look);
+        }
+    }
+    // A rescan replaced the Sensor window's object: it is this window's again where it holds the
+    // same instrument.
+    if (CSensor* current = window.Loaded() ? window.CurrentSensor() : nullptr; current && holdsOwn(*current)) {
+        mSensor = current;
+        ownText_ = current->SensorTypeText() + QStringLiteral(": ") + current->Description();
+    }
+    const QString other = otherShown();
+    const bool shown = !other.isEmpty();
+    const QString text = shown ? QStringLiteral("The Sensor window now shows %1. This window stays with %2 at address %3: "
+                                                "Start starts the session only on it, once it is chosen in the Sensor "
+                                                "window again.")
+                                     .arg(other, ownText_)
+                                     .arg(for_->address)
+                               : QString();
+    if (shown != !lblOtherSensor->isHidden() || text != lblOtherSensor->text()) {
+        lblOtherSensor->setText(text);
+        lblOtherSensor->setVisible(shown);
+        Form_Resize();
+    }
 }
 
 void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
@@ -279,33 +350,34 @@ void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints
 void frmSession::Form_Activate()
 {
     showFontSize();
-    // Follow the Sensor window's current instrument.
-    if (services::SensorWindow& sensorWindow = services::sensorWindow(); sensorWindow.Loaded()) {
-        // Another node clicked, or a rescan that found another instrument at the address: the
-        // window follows, and names the one it now works on.
-        CSensor* current = sensorWindow.CurrentSensor();
-        if (!current)
-            model_ = 0;
-        else if (otherInstrument(current))
-            takeInstrument(current);
-    } else {
+    // The window stays with its instrument: activation never takes another one from the Sensor
+    // window (a click on the window, on its Start included, activates it). It takes the Sensor
+    // window's object again when a rescan replaced it and it holds the same instrument, and says
+    // in the window when that window shows another.
+    lookAtSensorWindow();
+    // Without the Sensor window, or without an instrument in it, there is none to start on
+    // ("File"); once it shows one again, the window's own is its instrument again.
+    if (services::SensorWindow& window = services::sensorWindow(); !window.Loaded() || !window.CurrentSensor())
         model_ = 0;
-    }
+    else if (for_)
+        model_ = for_->model;
     if (!table_.examine) {
         if (Models::Is(model_, Model::None) || Models::IsRadio(model_)) {
             chkEventEnable->setChecked(false);
             chkEventEnable->setEnabled(false);
             lblSensor->setText(QStringLiteral("File"));
             table_.continuousMs = 500;
-        } else if (Models::LogsSessions(model_) && mSensor) {
+        } else if (Models::LogsSessions(model_) && for_) {
             if (Models::Is(model_, Model::KP40)) {
                 chkEventEnable->setEnabled(true);
             } else {
                 chkEventEnable->setChecked(false);
                 chkEventEnable->setEnabled(false);
             }
-            lblSensor->setText(mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description());
-            table_.continuousMs = static_cast<int>(std::lround(mSensor->ContinousInterval()));
+            // The window's own instrument, by the name it had when the window took it.
+            lblSensor->setText(ownText_);
+            if (CSensor* sensor = own())
+                table_.continuousMs = static_cast<int>(std::lround(sensor->ContinousInterval()));
         }
     }
     table_.model = model_;
@@ -387,8 +459,7 @@ void frmSession::ShowPhaseRows(bool readOnly)
 
 bool frmSession::startAllowed() const
 {
-    return !table_.examine && mSensor && mSensor->ModbusAddress() > 0 && !Models::Is(model_, Model::None) &&
-           !Models::IsRadio(model_);
+    return !table_.examine && for_ && for_->address > 0 && !Models::Is(model_, Model::None) && !Models::IsRadio(model_);
 }
 
 void frmSession::setStartEnabled()
@@ -583,16 +654,17 @@ void frmSession::setCaption(const QString& text)
 
 void frmSession::chkEventEnable_Click()
 {
-    if (!mSensor)
+    CSensor* sensor = own();
+    if (!sensor)
         return;
     showFontSize();
     if (chkEventEnable->isChecked()) {
         EventFrame->show();
         cboEventParams->clear();
-        for (int c = 0; c < mSensor->ChannelCount(); ++c)
-            cboEventParams->addItem(mSensor->ChannelTypeName(c));
+        for (int c = 0; c < sensor->ChannelCount(); ++c)
+            cboEventParams->addItem(sensor->ChannelTypeName(c));
         cboEventParams->setCurrentIndex(0);
-        EventUnits->setText(mSensor->ChannelUnitsText(0));
+        EventUnits->setText(sensor->ChannelUnitsText(0));
         EventDelta->setText(SessionStart::EventDeltaText(1.0, 1));
         EventPrd->setText(QStringLiteral("00/00:00:10"));
         EventNrecs->setText(QStringLiteral("100"));
@@ -605,16 +677,17 @@ void frmSession::chkEventEnable_Click()
 
 bool frmSession::eventDelta_LostFocus()
 {
-    if (!mSensor)
+    CSensor* sensor = own();
+    if (!sensor)
         return true;
     const int channel = std::max(cboEventParams->currentIndex(), 0);
-    const qint32 param = mSensor->ChannelCode(channel);
+    const qint32 param = sensor->ChannelCode(channel);
     const double units = param >= 0 && param < gsngUnitsSlope.size() && gsngUnitsSlope[param] != 0 ? gsngUnitsSlope[param] : 1.0;
     const QString two = TypedNumber::TwoReadings(EventDelta->text());
     if (Form::Refuse(EventDelta, two.isEmpty() ? QString() : kEventDeltaCaption + QStringLiteral(": ") + two))
         return false;
     double value = PhaseTable::TypedValue(EventDelta->text());
-    const double counts = std::nearbyint(value / units * mSensor->ChannelSlope(channel));
+    const double counts = std::nearbyint(value / units * sensor->ChannelSlope(channel));
     bool ok = true;
     if (counts > 32767 || counts < 1) {
         platform::prompts().message(QStringLiteral("Value Out Of Range for Sensor"), platform::Icon::Warning, platform::Buttons::OK,
@@ -651,7 +724,7 @@ bool frmSession::eventNrecs_LostFocus()
 
 void frmSession::cmdStart_Click()
 {
-    if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !mSensor || busy_)
+    if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !for_ || busy_)
         return;
     // Start may come by its key or a click while a box still holds what the user typed: the
     // boxes check their texts first, as leaving them would, and a refused text stops the start
@@ -661,21 +734,21 @@ void frmSession::cmdStart_Click()
     if (!form_.nameReady() || services::sensorWindow().RefuseOnClosedLine())
         return;
     // The Sensor window shows another instrument than the one this window was set up for (and
-    // names): the window follows it, visibly, and the user looks at the session again before a
-    // Start goes to it.
-    if (CSensor* current = services::sensorWindow().CurrentSensor(); otherInstrument(current)) {
-        const QString was = lblSensor->text();
-        takeInstrument(current);
-        Form_Activate();
+    // names): Start writes into no other, and the window stays with its own. What the Sensor
+    // window's object holds now is the other instrument's, so nothing goes out until the user
+    // chooses the window's own there again.
+    lookAtSensorWindow();
+    if (const QString other = otherShown(); !other.isEmpty() || !own()) {
         platform::prompts().warning(
-            QStringLiteral("Nothing was sent. This window was set up for %1, and the Sensor window now shows %2.\r\n\r\n"
-                           "The window now works on %2: check the session for it, then press Start again.")
-                .arg(was, lblSensor->text()),
+            QStringLiteral("Nothing was sent. This window was set up for %1 at address %2, and the Sensor window now "
+                           "shows %3.\r\n\r\nChoose %1 in the Sensor window, then press Start again to start the "
+                           "session on it. For the other sensor, close this window and choose Session > New for it.")
+                .arg(ownText_)
+                .arg(for_->address)
+                .arg(other.isEmpty() ? QStringLiteral("no sensor") : other),
             QStringLiteral("Start New Session"));
         return;
     }
-    if (!mSensor || !for_)
-        return;
     busy_ = true;
     form_.cmdStart->setEnabled(false);
     platform::Desktop& desktop = platform::desktop();
@@ -932,7 +1005,15 @@ void frmSession::Form_Resize()
     setFixedWidth(windowWidth);
     for (QWidget* p : form_.picAdd)
         p->move(width() + 120, 0);
-    setFixedHeight(top + 12 * h);
+    int height = top + 12 * h;
+    // The line that says the Sensor window shows another instrument, below everything else.
+    if (lblOtherSensor && !lblOtherSensor->isHidden()) {
+        const int lineWidth = windowWidth - 2 * Form::ButtonLeft;
+        const int lineHeight = lblOtherSensor->heightForWidth(lineWidth);
+        lblOtherSensor->setGeometry(Form::ButtonLeft, height, lineWidth, lineHeight);
+        height += lineHeight + Form::ButtonLeft;
+    }
+    setFixedHeight(height);
     fitFrame();
 }
 

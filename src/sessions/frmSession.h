@@ -28,6 +28,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
+class SensorTree;
 
 class frmSession : public QWidget, public ChildWindow {
     Q_OBJECT
@@ -106,12 +107,23 @@ private:
     // After a refused start: the focus to the box whose value was refused.
     void focusRefusedBox(StartBox box);
     // Takes Sensor (the Sensor window's object; nullptr: none) as the window's instrument: the one
-    // it names and Start writes into, as the Sensor window has read it now.
+    // it names and Start writes into, as the Sensor window has read it now. Only the commands that
+    // open the window for the selected instrument (Session > New, Examine Profile, View > Session
+    // Window) do so; the window's activation never does.
     void takeInstrument(CSensor* sensor);
-    // Current (the Sensor window's instrument now) is not the one the window was set up for:
-    // another object, or the same object read from another instrument (another node clicked, a
-    // rescan that found another instrument at the address).
-    bool otherInstrument(const CSensor* current) const;
+    // Sensor holds the instrument the window was set up for, as read: its address, model and
+    // serial number (the Sensor window's one object is read again for every other node chosen,
+    // and a rescan replaces it).
+    bool holdsOwn(const CSensor& sensor) const;
+    // The window's instrument as the Sensor window holds it now; nullptr while that window shows
+    // another instrument (or none), whose values are none of this window's.
+    CSensor* own() const;
+    // What the Sensor window shows now when it is not this window's instrument (its node's text,
+    // or that it shows none); empty when it shows the window's own.
+    QString otherShown() const;
+    // Takes the Sensor window's object again when it holds the window's own instrument (a rescan
+    // replaced it), and tells in the window when that window shows another.
+    void lookAtSensorWindow();
     void showFontSize();
 
     // The instrument the window works on: the Sensor window's object, which a rescan replaces
@@ -119,6 +131,10 @@ private:
     QPointer<CSensor> mSensor;
     // Who that instrument was when the window took it: Start writes into no other.
     std::optional<InstrumentIdentity::Expected> for_;
+    // How the window names it ("KC40: Sensor 3"), as read when the window took it.
+    QString ownText_;
+    // The Sensor window's tree, whose selection the window watches for the line below.
+    QPointer<SensorTree> watchedTree_;
     int model_ = 0;
     PhaseTable table_;
     SessionProfileForm form_;
@@ -128,6 +144,8 @@ private:
     bool nameClickedIn_ = false;  // a mouse press brought the focus into the name box
 
     QLabel* lblSensor = nullptr;
+    // Below the table, while the Sensor window shows another instrument than the window's own.
+    QLabel* lblOtherSensor = nullptr;
     QLabel* lblEvents = nullptr;
     QCheckBox* chkEventEnable = nullptr;
     QFrame* EventFrame = nullptr;

@@ -166,12 +166,14 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait)
     }
 }
 
-QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const QByteArray& image, StatusCode* writeStatus)
+QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const QByteArray& image, StatusCode* writeStatus,
+                     qint32* bytesWritten)
 {
     if (writeStatus)
         *writeStatus = stsOK;
     const StatusCode written = sensor.WriteBytes(permit, RM::FirmwareReload::ImageFlashAddress,
-                                                 static_cast<qint32>(image.size()), image, QLatin1String(kOperation));
+                                                 static_cast<qint32>(image.size()), image, QLatin1String(kOperation),
+                                                 bytesWritten);
     if (written != stsOK) {
         if (writeStatus)
             *writeStatus = written;
@@ -185,6 +187,18 @@ QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const Q
         return QLatin1String(kReloadFailed);
     pause(kReloadPauseMs);
     return {};
+}
+
+QString ModbusWriteStoppedText(qint32 bytesWritten, qint32 imageBytes, StatusCode written)
+{
+    const QString reason = written == stsNotConfirmed ? QString() : QStringLiteral(" (%1)").arg(STS::StatusText(written).trimmed());
+    return QStringLiteral("Writing the new firmware into the sensor stopped after %1 of its %2 bytes had gone into the "
+                          "sensor's flash%3.\n\nThe request that loads a new firmware was not sent: the sensor keeps "
+                          "running its present firmware, and the part written is not loaded.\n\nCheck the line, then "
+                          "choose Download Firmware again: it writes the whole image from the start.")
+        .arg(bytesWritten)
+        .arg(imageBytes)
+        .arg(reason);
 }
 
 StatusCode SendReload(const Modbus::WritePermit& permit, bool* sent)
@@ -309,6 +323,8 @@ private:
     bool byModbus_ = false;
     bool bracket_ = false;
     bool reloadSent_ = false;
+    qint32 bytesWritten_ = 0;
+    qint32 imageSize_ = 0;
     std::unique_ptr<InstrumentGate> gate_;
 };
 
@@ -452,8 +468,9 @@ void DownloadRun::Transfer(CSensor& sensor, const QByteArray& image)
     std::vector<HeldBoxes::Box> held;
     {
         HeldBoxes holding;
+        imageSize_ = static_cast<qint32>(image.size());
         if (byModbus_)
-            failure = LoadByModbus(sensor, gate_->Permit(), image, &written);
+            failure = LoadByModbus(sensor, gate_->Permit(), image, &written, &bytesWritten_);
         else
             failure = LoadByBootLoader(gate_->Permit(), image, resume_, &reloadSent_);
         held = holding.boxes;
@@ -498,16 +515,28 @@ void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLo
         // status comes first, as the link tells it elsewhere.
         if (lineLost) {
             message += QStringLiteral("\n\n") + QLatin1String(kKeptPresent);
-        } else if (written == stsNotConfirmed) {
-            // Another instrument answered before a later page: told with the rest, in one box.
-            message += QStringLiteral("\n\n") + Modbus::FailureText(stsNotConfirmed);
-        } else {
-            ShowHeld(held);
-            if (written != stsOK)
-                STS::ShowStatusError(QLatin1String(kOperation), written);
+            warn(message, QLatin1String(kFailedTitle));
+            End(false);
+            return;
         }
+        if (written == stsOK) {
+            // The image went in whole; the reload failed.
+            ShowHeld(held);
+            warn(message, QLatin1String(kFailedTitle));
+            End(true);
+            return;
+        }
+        // One box: how far the image went, that nothing was loaded, what to do; and who answers
+        // now, asked before the instrument is read again (another one found there is named, and
+        // the Sensor window shows it as not read, never as the instrument read there).
+        message = ModbusWriteStoppedText(bytesWritten_, imageSize_, written);
+        const bool same = written != stsNotConfirmed && gate_->Confirm() == InstrumentIdentity::Verdict::Same;
+        if (written == stsNotConfirmed)
+            message += QStringLiteral("\n\n") + Modbus::FailureText(stsNotConfirmed);
+        else if (!same)
+            message += QStringLiteral("\n\n") + gate_->AnswersNowText();
         warn(message, QLatin1String(kFailedTitle));
-        End(!lineLost);
+        End(same);
         return;
     }
     // Another instrument answered the question before the reload: nothing went to it, and the one

@@ -102,9 +102,14 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait);
 // The transfers themselves, for an image already read; each returns the failure's description,
 // empty on success. Neither shows a message of its own; WriteStatus receives the status of a
 // failed image write on the Modbus way (stsOK otherwise).
-// Every write goes under Permit, the instrument's.
+// Every write goes under Permit, the instrument's. BytesWritten (when given): the bytes of the
+// image whose writes were answered.
 QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const QByteArray& image,
-                     StatusCode* writeStatus = nullptr);
+                     StatusCode* writeStatus = nullptr, qint32* bytesWritten = nullptr);
+// The one box of a download on the Modbus way whose image write stopped (Written its status,
+// not a lost line): how much of the image went into the flash, that the reload was not sent and
+// the instrument keeps its present firmware, and what to do.
+QString ModbusWriteStoppedText(qint32 bytesWritten, qint32 imageBytes, StatusCode written);
 // The boot-loader way at the permit's address. Resume: the instrument already waits in its boot
 // loader, so no reload request goes first (it would land in the boot loader as bytes of a page);
 // when its boot loader does not answer the first "P" after all, the instrument may be running its

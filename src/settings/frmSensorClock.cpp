@@ -24,6 +24,9 @@ int typingAt(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->sel
 // The whole text of a picker is selected (Ctrl+A, or a double click that chose it all).
 bool wholeTextSelected(const QLineEdit* edit) { return edit->hasSelectedText() && edit->selectedText() == edit->text(); }
 
+// The time to the second shown, the fraction of a second dropped.
+QTime wholeSecond(const QTime& t) { return QTime(t.hour(), t.minute(), t.second()); }
+
 // Typing goes to the start of a field: the text's start or just after a ":".
 bool atFieldStart(const QLineEdit* edit)
 {
@@ -82,7 +85,9 @@ void frmSensorClock::Tick()
     // every tick.
     if (DTPicker1->date() != shown.date())
         DTPicker1->setDate(shown.date());
-    DTPicker2->setTime(shown.time());
+    // The second it shows, and nothing below it: a field typed over later keeps no fraction
+    // that would carry the time written into the next second.
+    DTPicker2->setTime(wholeSecond(shown.time()));
     ticking_ = false;
 }
 
@@ -169,8 +174,10 @@ void frmSensorClock::cmdSet_Click()
 {
     if (!Sensor())
         return;
+    // The date and the second the boxes show: a time written with a fraction would be rounded
+    // into the next second.
     write(DateTime::FromQDateTime(QDateTime(DTPicker1->date(), QTime(0, 0))),
-          DateTime::FromQDateTime(QDateTime(QDate(2000, 1, 1), DTPicker2->time())));
+          DateTime::FromQDateTime(QDateTime(QDate(2000, 1, 1), wholeSecond(DTPicker2->time()))));
 }
 
 void frmSensorClock::cmdSysTime_Click()

@@ -110,15 +110,15 @@ void frmSerialNumber::cmdOK_Click()
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
+    // A try that went out (its reply lost, or one that does not tell) may have left the number in
+    // the instrument: found holding it at the next try or OK, the instrument is still this one. A
+    // number it merely holds before anything went out is not enough (another instrument of the
+    // model may).
+    Gate().MayHoldSerialOnceSent(static_cast<quint32>(*value));
     {
         const Writing writing(SerialNumber::Change(txtSerialNo->text()));
         rc = Sensor()->QuerySerialNumberWrite(Permit(), *value);
     }
-    // A try that may have been taken (its reply lost, or one that does not tell) may have left
-    // the number in the instrument: found holding it at the next OK, the instrument is still this
-    // one. A number it merely holds is not enough (another instrument of the model may).
-    if (rc != stsOK && watch.mayHaveTaken(rc))
-        Gate().MayHoldSerial(static_cast<quint32>(*value));
     if (!Written(QLatin1String(SerialNumber::kOperation), rc, watch, SerialNumber::MayBeHeldText(txtSerialNo->text())))
         return;
     accept();

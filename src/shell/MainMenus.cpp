@@ -619,6 +619,7 @@ void Main::ConfigureMenus(const SensorData* sensor, bool realTimeRunning)
     inputs.factoryMode = gMode.gbFactoryMode;
     inputs.repeater = gComm.gbRepeater;
     inputs.lineClosed = services::sensorWindow().LineClosed();
+    inputs.downloadWaiting = sensor && services::settingsDialogs().DownloadWaitsAt(inputs.sensor->modbusAddress);
     applyMenuState(MenuRules::ConfigureMenus(inputs));
 }
 

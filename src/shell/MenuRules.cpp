@@ -13,6 +13,12 @@ namespace {
 constexpr char kFirmwareSessionsTip[] =
     "The sensor holds sessions: erase them (Session > Erase All Sessions) before downloading firmware.";
 constexpr char kFirmwareRepeaterTip[] = "Firmware cannot be downloaded in repeater mode.";
+constexpr char kFirmwareSessionsNotReadTip[] =
+    "The sensor's session list was not read, so whether it holds sessions is not known: Refresh Selected Sensor "
+    "reads it.";
+constexpr char kInitializeSessionsNotReadTip[] =
+    "The sensor's session list was not read, and initializing erases its sessions: Refresh Selected Sensor reads "
+    "the list first.";
 constexpr char kConnectionsTip[] = "Close the Sensor window first: the connection cannot change while it is open.";
 
 void enableAll(MenuState& s, std::initializer_list<const char*> names, bool value)
@@ -138,11 +144,13 @@ Instrument SnapshotOf(const SensorData& sensor)
     out.sensorCode = sensor.SensorCode();
     out.modbusAddress = sensor.ModbusAddress();
     out.sessions = int(sensor.Sessions().size());
+    out.sessionsKnown = sensor.SessionsKnown();
     out.firmwareVersion = sensor.FirmwareVersion();
     out.channelCount = sensor.ChannelCount();
     out.channel7Code = sensor.ChannelCode(7);
     out.hasDigitalOut = sensor.HasDigitalOut();
     out.status = sensor.status();
+    out.statusKnown = !sensor.Filename().isEmpty() || sensor.WasRead(SensorData::ReadPart::Status);
     return out;
 }
 
@@ -167,8 +175,10 @@ MenuState ConfigureMenus(const Inputs& in)
     int code = in.sensor ? int(sensor.sensorCode) : Models::Code(Model::None);
     if (in.sensor && sensor.modbusAddress == 0)
         code = Models::Code(Model::None);  // a data file counts as no instrument
-    const bool noSessions = Models::Is(code, Model::None) || sensor.sessions == 0;
     const bool hasCode = code > Models::Code(Model::None);  // any identified code, known or not
+    // A session list that was not read is no empty one: what depends on it waits for a read.
+    const bool sessionsUnknown = hasCode && !sensor.sessionsKnown && !in.downloadWaiting;
+    const bool noSessions = Models::Is(code, Model::None) || (sensor.sessions == 0 && !sessionsUnknown);
 
     // Base rules.
     enableAll(s, {"mnuFileNew", "mnuSession", "mnuViewScanSensors", "mnuViewScan1Address", "mnuViewRescan"}, true);
@@ -177,9 +187,10 @@ MenuState ConfigureMenus(const Inputs& in)
     s.enable(QStringLiteral("mnuConfig"), hasCode);
     enableAll(s, {"mnuConfigDescription", "mnuConfigAddress", "mnuConfigFactory"}, true);
     s.enable(QStringLiteral("mnuConfigAdvFirmware"), noSessions && !in.repeater);
-    s.itemTips.insert(QStringLiteral("mnuConfigAdvFirmware"), in.repeater  ? QLatin1String(kFirmwareRepeaterTip)
-                                                             : !noSessions ? QLatin1String(kFirmwareSessionsTip)
-                                                                           : QString());
+    s.itemTips.insert(QStringLiteral("mnuConfigAdvFirmware"), in.repeater        ? QLatin1String(kFirmwareRepeaterTip)
+                                                             : sessionsUnknown ? QLatin1String(kFirmwareSessionsNotReadTip)
+                                                             : !noSessions     ? QLatin1String(kFirmwareSessionsTip)
+                                                                               : QString());
     enableAll(s, {"mnuUtiltyTestCom", "mnuDiagnosticTestComm"}, true);
     showAll(s,
             {"mnuConfigureFilteringLevel", "mnuConfigureBaud", "mnuConfigResetAccumulator",
@@ -202,6 +213,10 @@ MenuState ConfigureMenus(const Inputs& in)
         s.show(QStringLiteral("mnuConfigMonitorSettings"), sensor.hasDigitalOut);
 
     modelRules(s, code, sensor, in.factoryMode);
+    // Initializing erases the sessions: not before the list of what it erases was read.
+    s.enable(QStringLiteral("mnuUtilitiesInitialize"), !sessionsUnknown);
+    s.itemTips.insert(QStringLiteral("mnuUtilitiesInitialize"),
+                      sessionsUnknown ? QLatin1String(kInitializeSessionsNotReadTip) : QString());
 
     // Session rules.
     const int selected = in.currentSessionIndex;
@@ -212,10 +227,16 @@ MenuState ConfigureMenus(const Inputs& in)
     } else {
         showAll(s, {"mnuSessionUpload", "mnuSessionProfile"}, true);
         s.enableButton(QStringLiteral("Upload"), true);
-        if (selected == sensor.sessions) {
+        if (selected == sensor.sessions && !sensor.statusKnown) {
+            // Which state the newest session is in was not read: each command is shown, none
+            // offered until the status block is read again (Refresh Selected Sensor).
+            showAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, true);
+            enableAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, false);
+        } else if (selected == sensor.sessions) {
             s.show(QStringLiteral("mnuSessionPause"), sensor.status == SessionState::Active);
             s.show(QStringLiteral("mnuSessionResume"), sensor.status == SessionState::Paused);
             s.show(QStringLiteral("mnuSessionTerminate"), sensor.status != SessionState::Idle);
+            enableAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, true);
         } else {
             showAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, false);
         }
@@ -242,8 +263,11 @@ MenuState ConfigureMenus(const Inputs& in)
         {"mnuSPopSessionTerminate", "mnuSessionTerminate"},
         {"mnuSPopExamineSession", "mnuSessionProfile"},
     };
-    for (const auto& m : mirrors)
+    for (const auto& m : mirrors) {
         s.show(QLatin1String(m.popup), s.visible(QLatin1String(m.mirrors)).value_or(false));
+        if (const std::optional<bool> enabled = s.enabled(QLatin1String(m.mirrors)))
+            s.enable(QLatin1String(m.popup), *enabled);
+    }
     return s;
 }
 

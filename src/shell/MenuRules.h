@@ -20,11 +20,17 @@ struct Instrument {
     qint32 sensorCode = 0;     // model code
     qint32 modbusAddress = 0;  // 0 for an object that holds a data file
     int sessions = 0;          // sessions held by the instrument
+    // Sessions is what the instrument holds (SensorData::SessionsKnown): false while its list (or
+    // its configuration) was not read, and then how many it holds is not known.
+    bool sessionsKnown = true;
     qint32 firmwareVersion = 0;  // major number in the high byte, minor in the low byte
     int channelCount = 0;
     qint32 channel7Code = 0;   // type code of channel 7, the eighth channel
     bool hasDigitalOut = false;
     qint32 status = 0;         // session state: 0 none running, 1 pending, 2 paused, 3 active
+    // Status is the instrument's as its status block was last read: false when that read failed,
+    // and then which session state it is in is not known.
+    bool statusKnown = true;
 };
 
 Instrument SnapshotOf(const SensorData& sensor);
@@ -37,6 +43,9 @@ struct Inputs {
     bool factoryMode = false;
     bool repeater = false;
     bool lineClosed = false;           // the Sensor window's line was closed under it (port failure)
+    // A firmware download left the instrument at the selected address waiting in its boot
+    // loader, where it answers no read: Download Firmware takes it up again.
+    bool downloadWaiting = false;
 };
 
 struct ItemState {

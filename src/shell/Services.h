@@ -37,6 +37,9 @@ class SensorTree;
 namespace MenuRules {
 struct MenuState;
 }
+namespace InstrumentIdentity {
+struct Expected;
+}
 
 namespace services {
 
@@ -174,6 +177,10 @@ public:
     virtual void Clear() {}
     // Rebuilds the session nodes of the window's instrument when their number changed.
     virtual void SessionsChanged() {}
+    // A read of the window's instrument (Sensor) that another window made after its writes did
+    // not come whole: its node shows it not read in full, and the next selection reads it in
+    // full. Nothing for another object.
+    virtual void ShowReadFailed(const CSensor* sensor) { (void)sensor; }
     // Stops the live readings' timer (the readings do not go on while the line is taken).
     virtual void StopLiveReadings() {}
     // Whether the tree of instruments takes clicks.
@@ -304,6 +311,13 @@ class Initialisation {
 public:
     virtual ~Initialisation() = default;
     virtual void Display(CSensor& sensor) { (void)sensor; }  // frmSensorInitialize::Display
+    // For an instrument listed elsewhere (the sensor search's row): Sensor holds its
+    // identification only, Instrument its address, model and the serial number read (OK and Clear
+    // write into no other).
+    virtual void DisplayListed(CSensor& sensor, const InstrumentIdentity::Expected& instrument)
+    {
+        (void)sensor, (void)instrument;
+    }
 };
 
 // The single-purpose settings dialogs and the firmware download.

@@ -66,9 +66,12 @@ TEST(SessionStartOnALossyLine, TheLoggerIsStartedOnceAndHoldsTheSessionWhenNoBox
             EXPECT_EQ(after, before + 1);
             EXPECT_GE(starts, 1);
         } else {
-            // A failure is told once, with a reason, and the start is not claimed.
+            // A failure is told once, with a reason, and the start is not claimed: a command whose
+            // reply did not come as one the sensor may or may not have taken.
             EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
-            EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **"))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **")) ||
+                        told[0].contains(QStringLiteral("may or may not")))
+                << told[0].toStdString();
         }
         if (frmSession::Loaded())
             p.keys.press(Qt::Key_Escape);

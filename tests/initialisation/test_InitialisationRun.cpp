@@ -253,30 +253,27 @@ TEST_F(InitialisationRun, WithoutCalibrationNothingIsWrittenIntoTheBlocks)
         EXPECT_FALSE(w.start < 0x8000 + g.D && w.end() > 0x8000 + g.P) << std::hex << w.start;
 }
 
-TEST_F(InitialisationRun, FailedStepsShowTheirBoxesAndLeaveTheMapUnsigned)
+// A step the instrument refuses stops the run: one box ("Initializing sensor") names the step and
+// that the sensor refused it, what was written before and not after, what the sensor holds now
+// (part of a map without its signature, or the signed map), and that OK writes it all again.
+TEST_F(InitialisationRun, FailedStepsAreToldInOneBoxAndLeaveTheMapUnsigned)
 {
     struct Case {
         int model, firmware, digital;
         int failingRegister;
-        QStringList titles;
+        const char* step;
         bool signedMap;
     } cases[] = {
-        // The name: the link's box, the step's title, the closing box.
-        {6, 0x0105, DT::None, 0x8030,
-         {title("Error writing SensorDescription to sensor!"), title("Init description"), title("Initializing sensor")},
-         false},
-        // The session map.
-        {4, 0x0105, DT::None, 0x8420, {title("Error writing SessionMap to sensor!"), title("Initializing sensor")}, false},
-        // The third gain register: no box from the link.
-        {5, 511, DT::HeartRate, 0xFE02, {title("Init voltage range"), title("Initializing sensor")}, false},
-        // A block step without a title of its own: the third MVQ parameter's advanced items.
-        {4, 0x0105, DT::None, 0x80A4, {title("Error writing advanced cal temp1 to sensor!"), title("Initializing sensor")},
-         false},
+        {6, 0x0105, DT::None, 0x8030, "the name", false},
+        {4, 0x0105, DT::None, 0x8420, "the empty session map", false},
+        // The third gain register: the gain registers are one step.
+        {5, 511, DT::HeartRate, 0xFE02, "the gain registers", false},
+        // The third MVQ parameter's advanced items.
+        {4, 0x0105, DT::None, 0x80A4, "the default advanced calibration", false},
         // The session erase follows the signature: the map stands signed.
-        {12, 0x0105, DT::None, 0xFA00, {title("EraseSessions"), title("Erase Sessions"), title("Initializing sensor")},
-         true},
+        {12, 0x0105, DT::None, 0xFA00, "the erase of its sessions", true},
         // The measurement delay after the signature.
-        {7, 512, DT::DO, 0xFD00, {title("Measurement Delay"), title("Initializing sensor")}, true},
+        {7, 512, DT::DO, 0xFD00, "the measurement delay", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "register " << std::hex << c.failingRegister);
@@ -290,11 +287,17 @@ TEST_F(InitialisationRun, FailedStepsShowTheirBoxesAndLeaveTheMapUnsigned)
         sim::failWriteAt(env.bus, kAddress, c.failingRegister);
         const StatusCode rc = run(entries(c.digital));
         EXPECT_NE(rc, stsOK);
-        EXPECT_EQ(boxTitles(), c.titles);
-        // The instrument refused the write (an exception reply): the last box says so.
-        EXPECT_TRUE(env.prompts.shown.back().text.startsWith(
-            QStringLiteral("** Modbus Error Response **\r\n\r\nThe sensor at address 7 refused the request")))
-            << env.prompts.shown.back().text.toStdString();
+        EXPECT_EQ(boxTitles(), QStringList{title("Initializing sensor")});
+        // The instrument refused the write (an exception reply): the box says so, and what it holds.
+        const QString text = env.prompts.shown.back().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Writing %1 to the sensor failed: the sensor refused it.\r\nWritten "
+                                                   "before it: the configuration header with serial number ")
+                                        .arg(QLatin1String(c.step))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.signedMap ? QStringLiteral("it is initialised, and what was not written keeps what")
+                                              : QStringLiteral("part of a new configuration without its signature")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Cancel leaves the sensor as it is now."))) << text.toStdString();
         EXPECT_FALSE(gBusy.gbModbusOpActive);  // the bracket is closed
         EXPECT_EQ(unloads, 0);           // the dialog stays open
         EXPECT_TRUE(window.displays.empty());

@@ -13,6 +13,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/frmAddress.h"
 #include "sensorwindow/AddressRecovery.h"
@@ -25,6 +26,7 @@
 #include "sensorwindow/frmScanSelect.h"
 #include "sensorwindow/frmTestComm.h"
 #include "sensorwindow/ui/LinkUtilities.h"
+#include "initialisation/frmSensorInitialize.h"
 #include "sessions/UploadSession.h"
 #include "sessions/frmUpload.h"
 
@@ -370,11 +372,48 @@ TEST_F(LinkWindowTest, FindSensorsListsEscLeavesAndOnlyTheButtonWritesTheAddress
     ASSERT_EQ(env.bus.find(7), nullptr);
     EXPECT_FALSE(env.line.isOpen());
 
-    // "Reset to address" writes it.
+    // "Reset to address" asks the row's instrument who it is (function 17, its serial number),
+    // then writes it.
     afterSearch([&](frmFindSensors* w) { QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdSetAddress")), Qt::LeftButton); });
-    EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
+    const QStringList sent = requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("03 11"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("03 03 80 04"))) << sent[1].toStdString();
+    EXPECT_EQ(sent[2], frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7}));
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_FALSE(env.line.isOpen());
+}
+
+// The KXR the search listed at 3, the lead moved to a KC40 after the search (the adapter left in):
+// a click on "Reset to address" writes nothing into the KC40, one box names it, and the window
+// stays for a rescan of its list.
+TEST_F(LinkWindowTest, FindSensorsResetWritesNothingIntoAnInstrumentTheLeadWasMovedTo)
+{
+    add(3, 5);
+    bool acted = false;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        child<QTableWidget>(w, QStringLiteral("grid"))->setCurrentCell(0, 0);
+        child<QLineEdit>(w, QStringLiteral("txtAddress"))->setText(QStringLiteral("7"));
+        env.bus.moveLead(sim::makeInstrument(3, 6, {.serial = 20003}));
+        requests();
+        env.prompts.shown.clear();
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdSetAddress")), Qt::LeftButton);
+        const QStringList sent = requests();
+        EXPECT_EQ(sent.size(), 2) << sent.join(QLatin1Char('|')).toStdString();  // who answers, no write
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral(
+                      "Nothing was written to the sensor.\r\n\r\nThis row lists the KXR with serial number 0000010003 "
+                      "at address 3, and another sensor answers there now: a KC40 with serial number 0000020003.\r\n\r\n"
+                      "Rescan lists the sensors on the line now; then choose the sensor's row and Reset to address "
+                      "again.")});
+        EXPECT_TRUE(w->isVisible());
+        acted = true;
+        w->close();
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(env.bus.find(7), nullptr);
+    EXPECT_EQ(env.bus.find(3)->model(), 6);
 }
 
 // "10,5" on a German desktop is no address: Reset to address writes nothing (the instrument is
@@ -470,7 +509,12 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
 {
     struct RecordingInitialisation : services::Initialisation {
         std::vector<std::pair<int, qint32>> shown;  // address and model code of each opening
-        void Display(CSensor& sensor) override { shown.emplace_back(sensor.ModbusAddress(), sensor.SensorCode()); }
+        std::vector<InstrumentIdentity::Expected> listed;  // the row's instrument it writes into
+        void DisplayListed(CSensor& sensor, const InstrumentIdentity::Expected& instrument) override
+        {
+            shown.emplace_back(sensor.ModbusAddress(), sensor.SensorCode());
+            listed.push_back(instrument);
+        }
     } initialisation;
     services::setInitialisation(&initialisation);
     gMode.gbFactoryMode = true;
@@ -497,6 +541,11 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
     reinitialise([&] { env.bus.pushFault(3, sim::Fault{sim::Fault::Exception, 2, 50, {}}.onRegisters(0x0000, 0xFFFF)); });
     ASSERT_EQ(initialisation.shown.size(), 1u);
     EXPECT_EQ(initialisation.shown[0], (std::pair<int, qint32>{3, 5}));
+    // The row's instrument as the search read it: its model and serial number.
+    EXPECT_EQ(initialisation.listed[0].model, 5);
+    EXPECT_EQ(initialisation.listed[0].address, 3);
+    EXPECT_FALSE(initialisation.listed[0].anySerial);
+    EXPECT_EQ(initialisation.listed[0].serial, 10003u);
     env.bus.clearFaults();
 
     // An identification that fails says so and opens nothing.
@@ -506,6 +555,52 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
     ASSERT_FALSE(env.prompts.shown.empty());
     EXPECT_TRUE(env.prompts.shown.back().title.contains(QStringLiteral("Identifying Sensor at Address 3")));
     env.bus.clearFaults();
+    gMode.gbFactoryMode = false;
+    services::setInitialisation(nullptr);
+}
+
+// (Re)Initialize Sensor on the row of a KC40 that holds a serial number: the initialisation
+// dialog shows it, and OK writes the new configuration into that instrument (asked first who
+// answers) with the number shown; no refusal for a sensor "which has no serial number".
+TEST_F(LinkWindowTest, ReinitialiseWritesIntoAnInstrumentWithASerialNumber)
+{
+    frmSensorInitialize::Install();
+    gMode.gbFactoryMode = true;
+    sim::ModelInstrument& kc40 = add(3, 6);
+    ASSERT_EQ(kc40.regs(0x8004, 2), (std::vector<std::uint16_t>{10003, 0}));
+    kc40.setRegs(0x8030, {0x4141, 0x4141});  // a name of its own, which the initialisation replaces
+    QString serialShown;
+    bool clicked = false;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        QTimer::singleShot(0, [&] { whenShown<frmSensorInitialize>([&](frmSensorInitialize* d) {
+            serialShown = d->txtSerialNo->text();
+            env.prompts.shown.clear();
+            requests();
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            if (frmSensorInitialize::Instance())
+                frmSensorInitialize::Instance()->reject();
+        }); });
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdInitialize")), Qt::LeftButton);
+        clicked = true;
+        if (frmFindSensors::Instance() && frmFindSensors::Instance()->isVisible())
+            frmFindSensors::Instance()->close();
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(serialShown, QStringLiteral("0000010003"));
+    for (const QString& text : env.prompts.texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("serial number"))) << text.toStdString();
+    const QStringList sent = requests();
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("03 11"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("03 03 80 04"))) << sent[1].toStdString();
+    // The first write is the header (after the firmware word, which the identification alone does
+    // not give, is read from the status block).
+    const QStringList written = sent.filter(QRegularExpression(QStringLiteral("^03 10 ")));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written[0].startsWith(QStringLiteral("03 10 80 00"))) << written[0].toStdString();
+    EXPECT_EQ(kc40.regs(0x8004, 2), (std::vector<std::uint16_t>{10003, 0}));
+    EXPECT_NE(kc40.regs(0x8030, 2), (std::vector<std::uint16_t>{0x4141, 0x4141}));
     gMode.gbFactoryMode = false;
     services::setInitialisation(nullptr);
 }

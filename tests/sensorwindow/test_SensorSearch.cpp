@@ -8,7 +8,12 @@
 
 #include "Crc.h"
 #include "Profiles.h"
+#include "SimulatorProgram.h"
 #include "TestEnv.h"
+
+#include "platform/SerialLine.h"
+#include "sensor/CSensor.h"
+#include "sensor/InstrumentIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -134,13 +139,16 @@ TEST_F(SearchTest, ResetToAddressWritesBothBytesOrRefuses)
     }
     EXPECT_TRUE(env.bus.requests().empty());
 
+    // The row's instrument is asked who it is (function 17, its serial number where its layout
+    // keeps it), then written.
     EXPECT_EQ(search.ResetAddress(search.Rows[0], QStringLiteral("7")).kind, SensorSearch::Reset::Written);
     EXPECT_EQ(search.ResetAddress(search.Rows[1], QStringLiteral("8")).kind, SensorSearch::Reset::Written);
     QStringList sent;
     for (const auto& r : env.bus.requests())
         if (r.address() != 0)
-            sent << hex(r.frame);
-    EXPECT_EQ(sent, (QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7}), frame({9, 16, 0xF6, 0x00, 0, 1, 2, 8, 8})}));
+            sent << (r.function() == 16 ? hex(r.frame) : QString::number(r.function()));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("17"), QStringLiteral("3"), frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7}),
+                                 QStringLiteral("17"), QStringLiteral("3"), frame({9, 16, 0xF6, 0x00, 0, 1, 2, 8, 8})}));
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_NE(env.bus.find(8), nullptr);  // the old layout takes the high byte
 
@@ -150,13 +158,76 @@ TEST_F(SearchTest, ResetToAddressWritesBothBytesOrRefuses)
     unknown.model = 42;
     EXPECT_EQ(search.ResetAddress(unknown, QStringLiteral("30")).kind, SensorSearch::Reset::Refused);
 
-    // A write that fails is shown by the link under the operation's name.
+    // Nothing answers at the row's address any more: nothing is written, and one box says so.
     env.bus.remove(7);
     SearchRow gone = search.Rows[0];
     gone.address = 7;
-    EXPECT_EQ(search.ResetAddress(gone, QStringLiteral("40")).kind, SensorSearch::Reset::Failed);
-    ASSERT_FALSE(env.prompts.shown.empty());
-    EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Sensor Address")));
+    env.prompts.shown.clear();
+    EXPECT_EQ(search.ResetAddress(gone, QStringLiteral("40")).kind, SensorSearch::Reset::NotConfirmed);
+    ASSERT_EQ(env.prompts.texts().size(), 1);
+    EXPECT_TRUE(env.prompts.texts()[0].startsWith(
+        QStringLiteral("Nothing was written to the sensor.\r\n\r\nThis row lists the KXR with serial number 0000010003 at "
+                       "address 7, and no reply came")))
+        << env.prompts.texts()[0].toStdString();
+    EXPECT_EQ(env.bus.find(40), nullptr);
+}
+
+// The search reads each listed instrument's serial number with its header: the row's instrument
+// is known by its model and serial number.
+TEST_F(SearchTest, RowsKeepTheSerialNumberTheSearchRead)
+{
+    add(3, 6);
+    add(9, 1);  // old layout: its own read of the serial number
+    search.Search(view);
+    ASSERT_EQ(search.Rows.size(), 2u);
+    EXPECT_EQ(search.Rows[0].serial, std::optional<quint32>(10003));
+    EXPECT_TRUE(search.Rows[1].serial.has_value());
+}
+
+// On a real serial line to the quorvex-sim program: the search read the KC40 at 3 (its
+// identification, header and name), then the lead is moved to a KP44 by the program's command.
+// Reset to address sends the question of who answers and no write, and one box names the KP40
+// there; moved back, the question and the address write go out, and the KC40 answers at 9.
+TEST(SearchOnARealLine, ResetToAddressWritesOnlyIntoTheRowsInstrument)
+{
+    testsupport::SimEnv env;
+    testsupport::SimulatorProgram simulator({QStringLiteral("3:%1").arg(6)});
+    ASSERT_FALSE(simulator.path.isEmpty());
+    testsupport::WatchedSerialLine line;
+    platform::SystemClock clock;
+    platform::setSerial(&line);
+    platform::setClock(&clock);
+    ASSERT_TRUE(line.open(simulator.path, platform::SerialSettings{}, platform::Handshake::None));
+    gComm.giTimeout = 500;
+
+    CSensor probe;
+    ASSERT_EQ(probe.QuerySensorID(3), stsOK);
+    const SearchRow row = SensorSearch::RowFor(probe, 3);
+    ASSERT_EQ(row.serial, std::optional<quint32>(10003));
+    SensorSearch search;
+    ASSERT_EQ(simulator.command("move 3 12"), "lead at 3: KP44, serial number 0000020003");
+
+    qsizetype from = line.sent.size();
+    EXPECT_EQ(search.ResetAddress(row, QStringLiteral("9")).kind, SensorSearch::Reset::NotConfirmed);
+    EXPECT_EQ(line.framesFrom(from), (QStringList{QStringLiteral("17"), QStringLiteral("3 8004")}));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral(
+                  "Nothing was written to the sensor.\r\n\r\nThis row lists the KC40 with serial number 0000010003 at "
+                  "address 3, and another sensor answers there now: a KP40 with serial number 0000020003.\r\n\r\n"
+                  "Rescan lists the sensors on the line now; then choose the sensor's row and Reset to address again.")});
+
+    ASSERT_EQ(simulator.command("back 3"), "lead at 3: KC40, serial number 0000010003");
+    env.prompts.shown.clear();
+    from = line.sent.size();
+    EXPECT_EQ(search.ResetAddress(row, QStringLiteral("9")).kind, SensorSearch::Reset::Written);
+    EXPECT_EQ(line.framesFrom(from),
+              (QStringList{QStringLiteral("17"), QStringLiteral("3 8004"), QStringLiteral("16 f600 0909")}));
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(InstrumentIdentity::At(9).model, 6);
+
+    line.close();
+    platform::setSerial(&env.line);
+    platform::setClock(&env.clock);
 }
 
 TEST_F(SearchTest, RecoveryFramesReachEveryInstrumentOrOneAddress)

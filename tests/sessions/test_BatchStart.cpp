@@ -165,7 +165,11 @@ TEST_F(BatchStartTest, TheCapacityStageChecksRoomMapAndContinuousRate)
 {
     makeLine();
     row(9).checked = false;
-    row(3).sessions = 60;  // the list's count decides, whatever room there is
+    // The instrument at 3 holds 60 sessions (its map, read by the batch, decides whatever room
+    // there is, and whatever the list's count says), the one at 7 none, listed with 60.
+    at(3).addSessions(60 - static_cast<int>(at(3).sessionAddresses().size()), 1);
+    ASSERT_EQ(at(3).sessionAddresses().size(), 60u);
+    row(7).sessions = 60;
     // A logger that does not know its continuous rate.
     sim::LoggingInstrument& slow = sim::addLogger(env.bus, 11, ModelCode::Pelagix);
     slow.setReg(0x8012, 0);
@@ -267,7 +271,7 @@ TEST_F(BatchStartTest, NothingIsWrittenIntoAnInstrumentTheLeadWasMovedTo)
     }
 }
 
-TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
+TEST_F(BatchStartTest, DelayedStartIsWrittenAsChosenForEveryModel)
 {
     env.clock.setWallStart(QDateTime(QDate(2026, 3, 31), QTime(22, 0, 0)));
     makeLine();
@@ -280,10 +284,10 @@ TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
 
     ASSERT_TRUE(run());
     const auto words = [](sim::LoggingInstrument& i, std::uint32_t at) { return i.flash(at + 2 + 56, 2); };
-    // Model 1 as typed; model 3 two seconds earlier, back into March; model 6 one second.
+    // Every model as chosen: 1 April, 00:00:01 (minute x 256 + second, then day x 256 + hour).
     EXPECT_EQ(at(3).flash(1024 + 56, 2), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
-    EXPECT_EQ(words(at(5), at(5).sessionAddresses().back()), (std::vector<std::uint16_t>{59 * 256 + 59, 31 * 256 + 23}));
-    EXPECT_EQ(words(kc, kc.sessionAddresses().back()), (std::vector<std::uint16_t>{0, 1 * 256 + 0}));
+    EXPECT_EQ(words(at(5), at(5).sessionAddresses().back()), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
+    EXPECT_EQ(words(kc, kc.sessionAddresses().back()), (std::vector<std::uint16_t>{1, 1 * 256 + 0}));
     EXPECT_EQ(kc.commands.back(), std::vector<std::uint16_t>{1});
     EXPECT_EQ(kc.state.session, SessionState::Pending);
     const SensorTreeNode* node = tree.find(QStringLiteral("S001P011"));
@@ -303,8 +307,8 @@ TEST_F(BatchStartTest, APassedDelayedStartIsNotSent)
         bool started;
     } cases[] = {
         {QDateTime(QDate(2026, 2, 28), QTime(9, 59, 30)), false},
-        // One second ahead has passed for model 3, which is started two seconds early.
-        {QDateTime(QDate(2026, 2, 28), QTime(10, 0, 1)), false},
+        // The moment the batch starts has passed by the time the start is sent.
+        {QDateTime(QDate(2026, 2, 28), QTime(10, 0, 0)), false},
         // Day 2 of next month, run on the 28th: still ahead.
         {QDateTime(QDate(2026, 3, 2), QTime(9, 0)), true},
     };

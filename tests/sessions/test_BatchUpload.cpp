@@ -196,6 +196,29 @@ TEST_F(Batch, AnAppendOntoAFileEndingInsideARecordStartsAtItsLastWholeRecord)
     }
 }
 
+// A row whose count says none (the Sensor window read it from another instrument at the address,
+// or did not read the list at all) is read before its sessions are judged: the instrument's own
+// last session is uploaded. An instrument that holds none is told so after that read.
+TEST_F(Batch, ARowIsReadBeforeItsSessionsAreJudged)
+{
+    add(3, 1, 12, QStringLiteral("Pier"));
+    add(4, 0, 0, QStringLiteral("Empty"));
+    std::vector<BatchRow> rows{row(3, 12, 0, QStringLiteral("Pier")), row(4, 12, 0, QStringLiteral("Empty"))};
+    rows[0].sessionsRead = false;
+    env.bus.clearRequests();
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded")) << rows[0].statusTip.toStdString();
+    EXPECT_EQ(rows[0].sessions, 1);
+    EXPECT_TRUE(rows[0].sessionsRead);
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Pier"), QStringLiteral("Session 1"), 10003)));
+    EXPECT_EQ(rows[1].status, QStringLiteral("No sessions on sensor"));
+    EXPECT_TRUE(rows[1].red);
+    int asked = 0;
+    for (const auto& r : env.bus.requests())
+        asked += r.address() == 4 ? 1 : 0;
+    EXPECT_GT(asked, 0) << "the row listed with no sessions is read";
+}
+
 TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
 {
     add(3, 1, 5, QStringLiteral("Dup"));

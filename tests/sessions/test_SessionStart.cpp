@@ -313,14 +313,15 @@ TEST_F(Start, DelayedStartChecksAndAdjustments)
     EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts(), QStringList({QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time")}));
 
-    // At 12:00:00 on a later day: model 3 starts 2 seconds early, and the picker keeps it.
+    // At 12:00:00 on a later day: the header holds the time chosen (minute x 256 + second, then
+    // day x 256 + hour), for model 3 as for every other, and the picker keeps it.
     const QDateTime noon(env.clock.now().date().addDays(1), QTime(12, 0, 0));
     input.startTime = noon;
     const std::uint32_t a = i.freePointer();
     ASSERT_TRUE(startSession(sensor, input));
-    EXPECT_EQ(input.startTime, noon.addSecs(-2));
+    EXPECT_EQ(input.startTime, noon);
     EXPECT_EQ(i.flash(a + 2 + 56, 2),
-              (std::vector<std::uint16_t>{static_cast<std::uint16_t>(59 * 256 + 58), static_cast<std::uint16_t>(noon.date().day() * 256 + 11)}));
+              (std::vector<std::uint16_t>{static_cast<std::uint16_t>(0 * 256 + 0), static_cast<std::uint16_t>(noon.date().day() * 256 + 12)}));
     EXPECT_EQ(i.commands.back(), (std::vector<std::uint16_t>{1}));
     EXPECT_EQ(i.state.session, 1);
 }
@@ -357,7 +358,7 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
         env.bus.remove(kAddress);
         env.prompts.shown.clear();
         env.clock.setWallStart(c.clock.addMSecs(-env.clock.ms()));
-        sim::LoggingInstrument& i = logger(12);  // no lead: the header holds the start as chosen
+        sim::LoggingInstrument& i = logger(12);
         input.delayed = true;
         input.startTime = c.start;
         const std::uint32_t a = i.freePointer();

@@ -74,8 +74,9 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
     };
     const std::vector<Case> cases = {
         {"a window write fails", 0x0000, 0x0FFF, sim::Fault::Exception,
-         {QStringLiteral("Failed Writing Firmware to Sensor")}, false},
-        {"a page selection fails", 0xF800, 0xF800, sim::Fault::NoReply, {QStringLiteral("Failed Writing Firmware to Sensor")}, false},
+         {QStringLiteral("Writing the new firmware into the sensor stopped after 0 of its 8192 bytes")}, false},
+        {"a page selection fails", 0xF800, 0xF800, sim::Fault::NoReply,
+         {QStringLiteral("Writing the new firmware into the sensor stopped after 0 of its 8192 bytes")}, false},
         {"the reload goes unanswered", 0xFB00, 0xFB00, sim::Fault::NoReply, {QStringLiteral("Failed Firmware Reload")}, true},
     };
     for (const Case& c : cases) {
@@ -89,7 +90,7 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
         env.bus.clearFaults();
         const auto& shown = env.prompts.shown;
         ASSERT_FALSE(shown.empty()) << c.what;
-        EXPECT_EQ(shown.back().text, c.messages.last()) << c.what;
+        EXPECT_TRUE(shown.back().text.startsWith(c.messages.last())) << c.what << shown.back().text.toStdString();
         EXPECT_EQ(shown.back().title, QStringLiteral("Firmware Download Failed")) << c.what;
         for (const auto& s : shown)
             EXPECT_NE(s.text, QStringLiteral("Firmware Download Complete")) << c.what;
@@ -100,7 +101,9 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
     }
 }
 
-TEST_F(FirmwareTest, AFailedImageWriteShowsItsStatusFirst)
+// A write of the image refused part-way: one box says how much of the image went into the flash
+// before (the frames answered), why it stopped, that nothing was loaded and what to do.
+TEST_F(FirmwareTest, AFailedImageWriteIsToldInOneBoxWithHowFarItWent)
 {
     sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
@@ -109,9 +112,16 @@ TEST_F(FirmwareTest, AFailedImageWriteShowsItsStatusFirst)
     failNext(kAddress, 0x0100, 0x0100, sim::Fault::Exception);
     Special::DownloadFirmware(sensor);
     const auto& shown = env.prompts.shown;
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[1].title, platform::appTitle() + QStringLiteral(" - Load Firmware"));
-    EXPECT_EQ(shown[2].text, QStringLiteral("Failed Writing Firmware to Sensor"));
+    ASSERT_EQ(shown.size(), 2u);  // the confirmation, then the one box
+    // Frames of 96 registers: the third (registers 0x00C0 to 0x011F) was refused.
+    const int frameBytes = 2 * ((gComm.giMaxPacket - 9) / 2);
+    EXPECT_EQ(shown[1].title, QStringLiteral("Firmware Download Failed"));
+    EXPECT_TRUE(shown[1].text.startsWith(
+        QStringLiteral("Writing the new firmware into the sensor stopped after %1 of its 8192 bytes had gone into the "
+                       "sensor's flash (** ")
+            .arg(2 * frameBytes)))
+        << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].text.endsWith(QStringLiteral("it writes the whole image from the start.")));
     EXPECT_EQ(inst.reloads, 0);
 }
 

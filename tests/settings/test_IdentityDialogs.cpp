@@ -126,6 +126,34 @@ TEST_F(SettingsTest, ClockPickersTickUntilTheUserPicks)
     EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
 }
 
+// The clock shown ticks on in whole seconds: Set Clock writes the second the time box shows, never
+// the next one (the fraction of the second it ticked from would round it up), ticking or typed
+// over.
+TEST_F(SettingsTest, ClockSetWritesTheSecondTheTimeBoxShows)
+{
+    add(kAddress, 10).setClock(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    open(kAddress);
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    env.clock.advanceMs(1600);  // 09:26:54.6 on the instrument's clock
+    d.Tick();
+    ASSERT_EQ(d.DTPicker2->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("09:26:54"));
+    EXPECT_EQ(d.DTPicker2->time().msec(), 0);
+    sent();
+    d.cmdSet_Click();
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xF400, {26 * 256 + 3, 14 * 256 + 9, 26 * 256 + 54})});
+
+    // A time with a fraction (as a box could hold it) is written as the second it shows.
+    frmSensorClock again;
+    ASSERT_TRUE(again.Load(sensor));
+    again.DTPicker2->setTime(QTime(10, 15, 29, 800));
+    sent();
+    again.cmdSet_Click();
+    const QStringList frames = sent();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.last(), write(kAddress, 0xF400, {26 * 256 + 3, 14 * 256 + 10, 15 * 256 + 29}));
+}
+
 // The time box stops ticking once the user is in it: a time typed into it, with ticks of the
 // dialog's timer coming between the keys, is the time Set Clock writes, typed over the whole text
 // or from the first field on. The box that holds the focus when the dialog opens is not the time

@@ -104,6 +104,10 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
     pending.status = 1;
     Inputs newestPending = with(pending);
     newestPending.currentSessionIndex = 3;
+    Instrument stateUnread = running;
+    stateUnread.statusKnown = false;
+    Inputs newestUnread = with(stateUnread);
+    newestUnread.currentSessionIndex = 3;
 
     Inputs unknownFactory = with(model(13));
     unknownFactory.factoryMode = true;
@@ -117,7 +121,7 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
           "mnuSessionsErase hidden", "mnuConfigFactoryRange hidden", "mnuSessionBatchUpload hidden",
           "mnuSessionBatchErase hidden", "mnuConfigContinuous hidden", "mnuDiagnosticDebugMath hidden",
           "mnuDiagnosticDump hidden", "mnuConfigAdvFirmware enabled", "mnuSPopNewSession hidden",
-          "mnuSPopErase hidden", "mnuConfigMonitorSettings untouched", "mnuUtilitiesInitialize untouched",
+          "mnuSPopErase hidden", "mnuConfigMonitorSettings untouched", "mnuUtilitiesInitialize enabled",
           "mnuSession enabled", "mnuFileNew enabled", "button New enabled", "button Upload disabled",
           "mnuDebugFind disabled", "mnuUtilityDefaultAddress disabled", "mnuConfigTimeouts hidden"}},
         {"no sensor with a repeater", repeater, {"mnuConfigAdvFirmware disabled"}},
@@ -152,7 +156,7 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
         {"KP44 513", with(model(12, 513)), {"mnuConfigAdvDirectReadUnits hidden", "mnuConfigureFilteringLevel visible"}},
         {"KP44 514", with(model(12, 514)), {"mnuConfigAdvDirectReadUnits visible"}},
         {"KP40 20", with(model(1, 20)), {"mnuConfigContinuous hidden", "mnuConfigureFilteringLevel hidden",
-                                         "mnuConfigureBaud hidden", "mnuUtilitiesInitialize untouched"}},
+                                         "mnuConfigureBaud hidden", "mnuUtilitiesInitialize enabled"}},
         {"KP40 21", with(model(1, 21)), {"mnuConfigContinuous visible", "mnuConfigureFilteringLevel hidden"}},
         {"KP40 259", with(model(1, 259)), {"mnuConfigureFilteringLevel visible", "mnuConfigureBaud hidden"}},
         {"KP40 260", with(model(1, 260)), {"mnuConfigureBaud visible"}},
@@ -174,7 +178,7 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
         {"model 13: only the base, session and pop-up rules",
          unknownFactory,
          {"mnuConfig enabled", "mnuSPopNewSession visible", "mnuConfigContinuous visible", "mnuDiagnosticDump visible",
-          "mnuUtilitiesInitialize untouched", "mnuConfigFieldCal visible", "mnuSPopErase visible"}},
+          "mnuUtilitiesInitialize enabled", "mnuConfigFieldCal visible", "mnuSPopErase visible"}},
         {"a direct port", onPort, {"mnuDebugFind enabled", "mnuUtilityDefaultAddress enabled"}},
         {"newest session active",
          newestActive,
@@ -192,7 +196,14 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
           "mnuSPopSessionResume visible"}},
         {"newest session pending",
          newestPending,
-         {"mnuSessionPause hidden", "mnuSessionResume hidden", "mnuSessionTerminate visible"}},
+         {"mnuSessionPause hidden", "mnuSessionResume hidden", "mnuSessionTerminate visible",
+          "mnuSessionTerminate enabled", "mnuSPopSessionTerminate enabled"}},
+        // The status block was not read: no state is taken for the one it last showed.
+        {"newest session, its state not read",
+         newestUnread,
+         {"mnuSessionPause visible", "mnuSessionResume visible", "mnuSessionTerminate visible",
+          "mnuSessionPause disabled", "mnuSessionResume disabled", "mnuSessionTerminate disabled",
+          "mnuSPopSessionPause disabled", "mnuSPopSessionTerminate disabled"}},
         {"instrument node selected",
          with(running),
          {"mnuSessionUpload hidden", "mnuSessionProfile hidden", "mnuSessionPause hidden", "mnuSPopGap1 hidden",
@@ -210,17 +221,31 @@ TEST(MenuRules, ClosedCommandsSayWhyTheyAreClosed)
     held.sessions = 2;
     Inputs repeater = with(held);
     repeater.repeater = true;
+    // A session list that was not read (its count shows 0): not known to be empty.
+    Instrument unread = model(3);
+    unread.sessionsKnown = false;
+    Inputs waiting = with(unread);
+    waiting.downloadWaiting = true;  // a download left it in its boot loader: taken up again
+    const char* unreadTip =
+        "The sensor's session list was not read, so whether it holds sessions is not known: Refresh Selected Sensor "
+        "reads it.";
     struct Case {
         const char* what;
         Inputs inputs;
         bool enabled;
         const char* tip;
+        bool initialize = true;
+        const char* initializeTip = "";
     };
     const Case cases[] = {
         {"no sessions", with(model(3)), true, ""},
         {"sessions held", with(held), false,
          "The sensor holds sessions: erase them (Session > Erase All Sessions) before downloading firmware."},
         {"repeater mode", repeater, false, "Firmware cannot be downloaded in repeater mode."},
+        {"session list not read", with(unread), false, unreadTip, false,
+         "The sensor's session list was not read, and initializing erases its sessions: Refresh Selected Sensor reads "
+         "the list first."},
+        {"session list not read, a download waiting", waiting, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,6 +253,8 @@ TEST(MenuRules, ClosedCommandsSayWhyTheyAreClosed)
         EXPECT_EQ(s.enabled(QStringLiteral("mnuConfigAdvFirmware")), c.enabled);
         ASSERT_TRUE(s.itemTips.contains(QStringLiteral("mnuConfigAdvFirmware")));
         EXPECT_EQ(s.itemTips.value(QStringLiteral("mnuConfigAdvFirmware")), QLatin1String(c.tip));
+        EXPECT_EQ(s.enabled(QStringLiteral("mnuUtilitiesInitialize")), c.initialize);
+        EXPECT_EQ(s.itemTips.value(QStringLiteral("mnuUtilitiesInitialize")), QLatin1String(c.initializeTip));
     }
 
     // Options > Connections, closed while the Sensor window is open.

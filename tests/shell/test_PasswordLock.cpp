@@ -496,7 +496,7 @@ TEST(PasswordLock, EveryWayOutOfTheFirmwareDownloadLeavesAWord)
          QStringLiteral("Download the firmware file"), cancelled, 0},
         {"a bad file", {}, {platform::Answer::OK}, "bad", false, QLatin1String(FirmwareImage::kBadData), QString(), 0},
         {"the image write fails", {}, {platform::Answer::OK, platform::Answer::OK}, "new", true,
-         QLatin1String(Special::kWriteFailed), QString(), 0},
+         QStringLiteral("Writing the new firmware into the sensor stopped after "), QString(), 0},
         {"complete", {}, {platform::Answer::OK, platform::Answer::OK}, "new", false,
          QLatin1String(Special::kComplete), QString(), 1},
     };
