@@ -64,8 +64,9 @@ protected:
     {
         env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
         env.ports.openable << QStringLiteral("/dev/simport3");
-        sim::addLogger(env.bus, 1, ModelCode::Pelagix, 1, 40);
-        sim::addLogger(env.bus, 3, ModelCode::KC40, 1, 40);
+        // Loggers without sessions.
+        sim::addLogger(env.bus, 1, ModelCode::Pelagix, 0, 0);
+        sim::addLogger(env.bus, 3, ModelCode::KC40, 0, 0);
         main = apptest::startProgram(env);
         gComm.giTimeout = 20000;
         gComm.giRetries = 1;
@@ -188,6 +189,7 @@ TEST_F(InputDuringAWait, OkPressedAgainEnterAndEscDuringItsOwnWaitAreRefused)
             apptest::closeDialog(d);
         });
         main->item(QStringLiteral("mnuConfigDescription"))->trigger();
+        ASSERT_EQ(rename.seen, QStringList{QStringLiteral("frmDescription")}) << env.prompts.texts().join('\n').toStdString();
     }
     EXPECT_EQ(beeps, 3);
     // One press: its tries (the retry included), no more.

@@ -57,9 +57,6 @@ TEST_F(BatchCancel, CancelEndsTheRunWithinTheTryAndSaysWhatWasDone)
         QStringList statuses;
         const char* label;
     } cases[] = {
-        {"ERASE",
-         {QStringLiteral("Erased"), QStringLiteral("red: Cancelled: not erased"), QStringLiteral("red: Cancelled: not erased")},
-         "Cancelled: 1 of 3 sensors done"},
         {"UPLOAD",
          {QStringLiteral("Session Uploaded"), QStringLiteral("red: Not read (cancelled): run again"),
           QStringLiteral("red: Not uploaded: cancelled")},
@@ -68,7 +65,11 @@ TEST_F(BatchCancel, CancelEndsTheRunWithinTheTryAndSaysWhatWasDone)
          {QStringLiteral("red: Cancelled: session stopped, none started"), QStringLiteral("red: Cancelled: nothing sent"),
           QStringLiteral("red: Cancelled: nothing sent")},
          "Cancelled: 0 of 3 sensors done"},
+        {"ERASE",
+         {QStringLiteral("Erased"), QStringLiteral("red: Cancelled: not erased"), QStringLiteral("red: Cancelled: not erased")},
+         "Cancelled: 1 of 3 sensors done"},
     };
+    // The erase last: it takes the sessions the others work on.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         frmBatchOperations w;
@@ -106,15 +107,23 @@ TEST_F(BatchCancel, CancelEndsTheRunWithinTheTryAndSaysWhatWasDone)
         w.cmdOK_Click();
         env.bus.setReplyFilter({});
 
-        ASSERT_GE(silentAt, 0);
-        ASSERT_GE(cancelAt, 0);
+        EXPECT_GE(silentAt, 0) << statuses(w).join(QStringLiteral(" | ")).toStdString();
+        if (silentAt < 0 || cancelAt < 0) {
+            ADD_FAILURE() << "the run did not reach the silent instrument";
+            continue;
+        }
         EXPECT_TRUE(cancelShown);
-        // Nothing went out after Cancel: no retry, no other instrument.
-        EXPECT_EQ(env.bus.requests().size(), requestsAtCancel);
-        int silentTries = 0;
-        for (const sim::LoggedRequest& r : env.bus.requests())
+        // Nothing went out after Cancel to the instruments of the run (no retry, no other one; the
+        // Sensor window reads its own instrument again once a run wrote into it).
+        int silentTries = 0, afterCancel = 0;
+        const auto requests = env.bus.requests();
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const sim::LoggedRequest& r = requests[i];
             silentTries += r.address() == 4 ? 1 : 0;
+            afterCancel += i >= requestsAtCancel && (r.address() == 4 || r.address() == 5) ? 1 : 0;
+        }
         EXPECT_EQ(silentTries, 1);
+        EXPECT_EQ(afterCancel, 0);
         EXPECT_LT(env.clock.ms() - cancelAt, 1000);
         EXPECT_EQ(statuses(w), c.statuses);
         EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblProgress"))->text(), QLatin1String(c.label));
