@@ -111,8 +111,9 @@ bool SystemClock::waitForLineWhileEventsRun(SerialLine& line, int ms)
         if (line.bytesAvailable() != before)
             return true;
     }
-    // What the system holds and Qt has not read yet counts too.
-    return line.waitForReadyRead(0);
+    // The time ran out: bytes the system had for the port would have woken the loop, and Qt read
+    // them then.
+    return false;
 }
 
 void Clock::runEventsWhileWaiting(bool input)

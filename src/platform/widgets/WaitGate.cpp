@@ -68,10 +68,9 @@ public:
             return;
         // A refused press whose button was let go of between the turns has nothing left to let go.
         refusedButtons_ &= QGuiApplication::mouseButtons();
-        shown_.clear();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                shown_.insert(w);
+        // The windows that come up from now on (seen as they are shown: no walk over every window
+        // at each turn of a wait).
+        cameUp_.clear();
         // Installed anew each time: the filter installed last sees the events first.
         qApp->installEventFilter(this);
     }
@@ -91,6 +90,10 @@ protected:
         if (depth_ == 0 || lettingGo_)
             return false;
         switch (event->type()) {
+        case QEvent::Show:
+            if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow())
+                cameUp_.insert(widget);
+            return false;
         case QEvent::Close:
             return putOffClose(object, event);
         case QEvent::Shortcut:
@@ -128,7 +131,7 @@ private:
     // A window that came up during the wait (a box, a menu's pop-up, a tip).
     bool cameUp(QWidget* window) const
     {
-        return !shown_.contains(window) || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip;
+        return cameUp_.contains(window) || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip;
     }
     bool takesInput(QWidget* window) const { return window->property(kTakesInput).toBool() || cameUp(window); }
     // A window that takes its Stop (or Cancel): its closing too, and Esc.
@@ -315,7 +318,7 @@ private:
     int depth_ = 0;
     bool lettingGo_ = false;
     Qt::MouseButtons refusedButtons_;
-    QSet<QWidget*> shown_;
+    QSet<QWidget*> cameUp_;  // the windows shown during this turn of the wait
     std::vector<PutOffClose> closes_;
     QTimer closeTimer_;
 };
