@@ -137,7 +137,7 @@ private:
     // A window that takes its Stop (or Cancel): its closing too, and Esc.
     bool takesStop(QWidget* window) const { return takesInput(window) || window->property(kTakesStop).toBool(); }
     // Whether Widget takes Event now: its window takes all its input, or Widget is (part of) the
-    // Stop of a window that takes it, or the event is Esc on such a window.
+    // Stop of a window that takes it, or the event is Esc, Tab or Shift+Tab on such a window.
     bool takes(QWidget* widget, const QEvent* event) const
     {
         QWidget* window = widget->window();
@@ -145,15 +145,23 @@ private:
             return true;
         if (!window->property(kTakesStop).toBool())
             return false;
+        // A key is the focused control's, also on its way up to the control's parents (Enter on the
+        // Stop button reaches the window that presses it).
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (QWidget* focus = QApplication::focusWidget(); key && focus && focus->window() == window)
+            widget = focus;
         for (QWidget* w = widget; w; w = w->parentWidget()) {
             if (w->property(kStops).toBool())
                 return true;
             if (w == window)
                 break;
         }
-        return (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-               static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-               static_cast<const QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+        // Esc, and Tab and Shift+Tab, which only move the focus (the way to the Stop by keys).
+        if (!key)
+            return false;
+        const auto* pressed = static_cast<const QKeyEvent*>(event);
+        return (pressed->key() == Qt::Key_Escape && pressed->modifiers() == Qt::NoModifier) ||
+               pressed->key() == Qt::Key_Tab || pressed->key() == Qt::Key_Backtab;
     }
 
     // Taken here and answered with nothing (or the beep): accepted, so that Qt does not hand it on

@@ -9,7 +9,8 @@
 //   busy beep (an open menu cannot wait);
 // - a window marked as taking input while the line waits (an operation's own progress window,
 //   whose Cancel the operation reads) takes its clicks, keys and closing; one marked as taking
-//   its Stop takes only the clicks and keys of its Stop (or Cancel), Esc and its closing;
+//   its Stop takes only the clicks and keys of its Stop (or Cancel), Esc, Tab and Shift+Tab, and
+//   its closing;
 // - a window that came up during the wait (a box a timer showed) takes all of it, so that it
 //   can be answered;
 // - any other click, key or shortcut is refused with the busy beep: it is not kept for later,
@@ -32,8 +33,8 @@ void InstallWaitGate();
 
 // Window takes its input while the line waits (its handlers expect to run then).
 void TakeInputWhileLineWaits(QWidget* window);
-// Of Window, only its Stops (its Stop or Cancel button, and what else stops what it runs), Esc and
-// its closing are taken while the line waits (their handlers stop the run: Modbus::CancelRun);
+// Of Window, only its Stops (its Stop or Cancel button, and what else stops what it runs), Esc, Tab
+// and Shift+Tab, and its closing are taken while the line waits (their handlers stop the run: Modbus::CancelRun);
 // the rest of its input is refused as any other window's.
 void TakeStopWhileLineWaits(QWidget* window, std::initializer_list<QWidget*> stops);
 
