@@ -141,6 +141,10 @@ struct LineWait {
     platform::Clock& clock;
     TransmitLight light;
     qint64 eventsAtMs;
+    // Events have run in this wait: from then on it waits for bytes with the events running (a
+    // screen reader's questions are answered as they come); a reply that comes in the first turn's
+    // time costs no event at all.
+    bool eventsRan = false;
 
     LineWait(platform::SerialLine& l, platform::Clock& c, hooks::MainWindow& main, qint64 start)
         : line(l), clock(c), light{main, start + kLightOffMs}, eventsAtMs(start + kEventTurnMs)
@@ -155,6 +159,7 @@ struct LineWait {
             // What comes while the events run is this wait's, not input of an idle line.
             line.awaitInput();
             clock.processEventsWhileWaiting();
+            eventsRan = true;
             now = clock.ms();
             eventsAtMs = now + kEventTurnMs;
             if (OperationCancelled()) {
@@ -169,7 +174,9 @@ struct LineWait {
                 return true;
         }
         const qint64 by = std::min(light.wakeBy(until), eventsAtMs);
-        if (line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, by - now))) || line.errorString().isEmpty())
+        const int ms = static_cast<int>(qMax<qint64>(1, by - now));
+        if ((eventsRan ? clock.waitForLineWhileEventsRun(line, ms) : line.waitForReadyRead(ms)) ||
+            line.errorString().isEmpty())
             return true;
         result.lineFailed = true;
         return false;
@@ -1307,7 +1314,10 @@ void CancelOperation()
         gCancelledOp = gOperation;
 }
 
-bool OperationCancelled() { return gCancelledOp != 0 && gCancelledOp == gOperation && gBusy.gbModbusOpActive; }
+bool OperationCancelled()
+{
+    return RunCancelled() || (gCancelledOp != 0 && gCancelledOp == gOperation && gBusy.gbModbusOpActive);
+}
 
 namespace {
 // The model of the line this rests on (a slave answers in order, a reply names no request, a

@@ -135,6 +135,22 @@ void HoldLateReplyAdvice(bool hold);
 void CancelOperation();
 bool OperationCancelled();
 
+// A run of requests that the user can stop from the window that shows it (Find Sensors' Stop, a
+// batch window's Cancel; the window takes its input while the line waits): from CancelRun() on
+// until the run ends, whatever operations it is made of, the wait for a reply under way ends at
+// its next turn of events and no try and no request goes out any more (each gives stsUserAbort;
+// OperationCancelled holds). Runs may nest; a cancel holds until the outermost ends.
+class CancellableRun {
+public:
+    CancellableRun();
+    ~CancellableRun();
+    CancellableRun(const CancellableRun&) = delete;
+    CancellableRun& operator=(const CancellableRun&) = delete;
+};
+// Cancels the run under way; false (and nothing cancelled) when none is.
+bool CancelRun();
+bool RunCancelled();
+
 // ---- A lost line ----
 
 // The port failed under a request (a resource or write error, a device that vanished; Reason is

@@ -93,6 +93,29 @@ qint32 ModbusTick()
     return static_cast<qint32>(ticks & 0x7FFFFFFF);
 }
 
+namespace {
+int gRuns = 0;
+bool gRunCancelled = false;
+}  // namespace
+
+CancellableRun::CancellableRun() { ++gRuns; }
+
+CancellableRun::~CancellableRun()
+{
+    if (--gRuns == 0)
+        gRunCancelled = false;
+}
+
+bool CancelRun()
+{
+    if (gRuns == 0)
+        return false;
+    gRunCancelled = true;
+    return true;
+}
+
+bool RunCancelled() { return gRunCancelled; }
+
 ModbusOp::ModbusOp(const QString& name) { BeginModbusOp(name); }
 
 ModbusOp::~ModbusOp() { end(); }

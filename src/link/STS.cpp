@@ -21,6 +21,7 @@ QString StatusText(StatusCode code)
     case stsTooManyBytes: return QStringLiteral("** Modbus returned too many bytes ** ");
     case stsException: return QStringLiteral("** Serial Port or Run-time Error **");
     case stsNotConfirmed: return QStringLiteral("** Not Written: Another Sensor May Answer **");
+    case stsUserAbort: return QStringLiteral("** Cancelled by the user **");
     case stsUnknownError: return QStringLiteral("** Unknown Error **");
     case stsIllegalFilename: return QStringLiteral("Illegal Filename");
     default: return QStringLiteral("** Unknown Error Code %1 **").arg(code);

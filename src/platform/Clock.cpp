@@ -1,7 +1,11 @@
 #include "platform/Clock.h"
 
+#include "platform/SerialLine.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QThread>
 
 namespace platform {
@@ -19,6 +23,7 @@ const QElapsedTimer& monotonicTimer()
 qint64 monotonicNow() { return monotonicTimer().elapsed(); }
 
 int gLineWaits = 0;
+int gCodeRunsEvents = 0;
 WaitGate* gWaitGate = nullptr;
 }  // namespace
 
@@ -36,8 +41,14 @@ void SystemClock::sleep(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+Clock::CodeRunsEvents::CodeRunsEvents() { ++gCodeRunsEvents; }
+Clock::CodeRunsEvents::~CodeRunsEvents() { --gCodeRunsEvents; }
+
+bool EventsRunFromCode() { return gCodeRunsEvents > 0; }
+
 void Clock::processEventsExceptInput()
 {
+    const CodeRunsEvents code;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
@@ -46,26 +57,63 @@ void setWaitGate(WaitGate* gate) { gWaitGate = gate; }
 
 bool LineWaits() { return gLineWaits > 0; }
 
+namespace {
+// A stretch of a wait on the line in which events run: LineWaits() holds, and the installed gate
+// judges the user's input.
+struct WaitTurn {
+    WaitGate* gate = gWaitGate;
+    WaitTurn()
+    {
+        ++gLineWaits;
+        if (gate)
+            gate->begin();
+    }
+    ~WaitTurn()
+    {
+        if (gate)
+            gate->end();
+        --gLineWaits;
+    }
+    WaitTurn(const WaitTurn&) = delete;
+    WaitTurn& operator=(const WaitTurn&) = delete;
+};
+}  // namespace
+
 void Clock::processEventsWhileWaiting()
 {
-    struct Turn {
-        WaitGate* gate = gWaitGate;
-        Turn()
-        {
-            ++gLineWaits;
-            if (gate)
-                gate->begin();
-        }
-        ~Turn()
-        {
-            if (gate)
-                gate->end();
-            --gLineWaits;
-        }
-        Turn(const Turn&) = delete;
-        Turn& operator=(const Turn&) = delete;
-    } turn;
+    const WaitTurn turn;
+    const CodeRunsEvents code;
     runEventsWhileWaiting(turn.gate != nullptr);
+}
+
+bool Clock::waitForLineWhileEventsRun(SerialLine& line, int ms) { return line.waitForReadyRead(ms); }
+
+bool SystemClock::waitForLineWhileEventsRun(SerialLine& line, int ms)
+{
+    if (!QCoreApplication::instance() || ms <= 0)
+        return line.waitForReadyRead(ms);
+    const WaitTurn turn;
+    const CodeRunsEvents code;
+    const QEventLoop::ProcessEventsFlags flags =
+        (turn.gate ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) | QEventLoop::WaitForMoreEvents;
+    const qint64 before = line.bytesAvailable();
+    // The port's input wakes the event loop (Qt reads it as it comes); this timer wakes it at the
+    // end of the time.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QElapsedTimer waited;
+    waited.start();
+    while (wake.isActive() && waited.elapsed() < ms) {
+        QCoreApplication::processEvents(flags);
+        if (!line.isOpen())
+            return false;
+        if (line.bytesAvailable() != before)
+            return true;
+    }
+    // The time ran out: bytes the system had for the port would have woken the loop, and Qt read
+    // them then.
+    return false;
 }
 
 void Clock::runEventsWhileWaiting(bool input)
@@ -76,6 +124,7 @@ void Clock::runEventsWhileWaiting(bool input)
 
 void SystemClock::processEvents()
 {
+    const CodeRunsEvents code;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class SerialLine;
+
 // Time as the program sees it. The monotonic millisecond clock is 64-bit and never wraps.
 // Tests install a virtual clock that the simulated line advances, so waits cost no real time.
 class Clock {
@@ -28,10 +30,26 @@ public:
     // timers run, and the input the installed WaitGate lets through is taken (without a gate, no
     // input at all). LineWaits() holds meanwhile.
     void processEventsWhileWaiting();
+    // Waits at most Ms for more bytes on Line while events run as in processEventsWhileWaiting
+    // (for a wait that has let events run once already): true when bytes came, false when the
+    // time ran out or the port failed (its errorString() says why). The real clock waits in the
+    // event loop, so that what comes meanwhile (a screen reader's questions on the accessibility
+    // bus, a click on Cancel) is taken as it comes, not at the next turn; by default the line is
+    // waited for without events.
+    virtual bool waitForLineWhileEventsRun(SerialLine& line, int ms);
 
 protected:
     // One turn of events for processEventsWhileWaiting; Input: the user's input is taken too.
     virtual void runEventsWhileWaiting(bool input);
+
+    // Held by every turn of events that the program's own code runs (processEvents and its kin):
+    // EventsRunFromCode() holds meanwhile.
+    struct CodeRunsEvents {
+        CodeRunsEvents();
+        ~CodeRunsEvents();
+        CodeRunsEvents(const CodeRunsEvents&) = delete;
+        CodeRunsEvents& operator=(const CodeRunsEvents&) = delete;
+    };
 };
 
 // What a wait on the line lets through of the user's input while it lets events run (the ui
@@ -49,6 +67,11 @@ void setWaitGate(WaitGate* gate);
 // busy, and nothing that waits for the line to be idle may wait (the wait is under it).
 bool LineWaits();
 
+// Whether the events that run now were let run by the program's own code (between the steps of an
+// operation, in a wait on the line: Clock::processEvents and its kin), rather than by an event loop
+// that waits for the user (the main window's, a box's): what the code under it does is not over.
+bool EventsRunFromCode();
+
 // The real clock: QElapsedTimer, the system time, QThread sleep and the Qt event loop.
 class SystemClock : public Clock {
 public:
@@ -58,6 +81,7 @@ public:
     QDateTime now() override;
     void sleep(int ms) override;
     void processEvents() override;
+    bool waitForLineWhileEventsRun(SerialLine& line, int ms) override;
 
 private:
     qint64 start_;

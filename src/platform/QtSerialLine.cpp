@@ -144,10 +144,13 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     if (port_.isOpen())
         close();
     error_.clear();
+    openFailure_ = OpenFailure::None;
     setAwaiting(false);
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         error_ = port_.errorString();
+        // No such device (ENOENT, ENODEV): its adapter is out, whatever words the system has.
+        openFailure_ = port_.error() == QSerialPort::DeviceNotFoundError ? OpenFailure::NotThere : OpenFailure::Other;
         return false;
     }
     // A pseudo-terminal refuses some of these (parity, modem lines); the speed and framing that

@@ -26,6 +26,7 @@ public:
     bool isOpen() const override;
     QString device() const override;
     QString errorString() const override;
+    OpenFailure openFailure() const override { return openFailure_; }
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() override;
     // Qt's buffer and the system's (FIONREAD on the port's descriptor).
@@ -64,6 +65,7 @@ private:
 
     QSerialPort port_;
     QString error_;
+    OpenFailure openFailure_ = OpenFailure::None;
     bool awaitingReply_ = false;
     qint64 dropped_ = 0;
     IdleReader idleReader_ = nullptr;

@@ -43,6 +43,10 @@ public:
     // resource or write error, a device that vanished) may close itself and keeps the reason
     // here until it is closed or opened again.
     virtual QString errorString() const = 0;
+    // Why the last open failed, as the user can act on it: told by the system's error, never by
+    // its text (which is in the desktop's language). None when it did not fail.
+    enum class OpenFailure { None, NotThere, Other };
+    virtual OpenFailure openFailure() const { return OpenFailure::None; }
 
     // Sends the bytes; false on a failure, described by errorString().
     virtual bool write(const QByteArray& bytes) = 0;

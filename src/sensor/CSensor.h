@@ -110,6 +110,9 @@ public:
     // the sensor back failed. A write that certainly changed nothing is not noted. The note holds
     // only until another request goes out on the line, the object is cleared or a Refresh runs.
     void NoteWriteBeforeReadBack(const QString& What, const WriteOutcome::Watch& Watch, StatusCode Rc);
+    // A write was noted (NoteWriteBeforeReadBack) and not read back yet: a dialog closed after it
+    // has the instrument read again; one that wrote nothing reads nothing.
+    bool WriteAwaitsReadBack() const { return !readBack_.what.isEmpty(); }
 
     // The opening of the port (platform::LineGeneration) on which the instrument was identified
     // at its address (QuerySensorID), or found there again since (FoundOnLine). What was read on

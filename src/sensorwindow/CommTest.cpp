@@ -278,6 +278,11 @@ void CommTester::Tick()
         const StatusCode status = Send(kind, address, registers);
         // Input the request's flush dropped came while the run was on: no idle bytes.
         takeDroppedSinceSeen();
+        // Stopped while its request waited: no test, no error.
+        if (status == stsUserAbort) {
+            showTotals();
+            return;
+        }
         counters_.tests += 1;
         counters_.totalMs += clock.ms() - before;
         if (status != stsOK) {

@@ -37,6 +37,7 @@ SensorSearch::Outcome SensorSearch::Search(SearchView& view)
     if (Running)
         return Outcome::Busy;
     Running = true;
+    StoppedAt = -1;
     {
         CSensor sensor;
         for (int address = FirstAddress; address <= LastAddress; ++address) {
@@ -45,10 +46,18 @@ SensorSearch::Outcome SensorSearch::Search(SearchView& view)
                 Running = false;
                 return Outcome::Closed;
             }
-            if (StopRequested)
+            if (StopRequested) {
+                StoppedAt = address;
                 break;
+            }
             view.Probing(address);
-            if (sensor.QuerySensorID(address) == stsOK) {
+            const StatusCode rc = sensor.QuerySensorID(address);
+            // A probe cut by Stop (or answered with Ctrl+Alt's abort) ends the walk there.
+            if (rc == stsUserAbort) {
+                StoppedAt = address;
+                break;
+            }
+            if (rc == stsOK) {
                 Rows.push_back(RowFor(sensor, address));
                 view.RowAdded(Rows.back());
             }
@@ -59,6 +68,19 @@ SensorSearch::Outcome SensorSearch::Search(SearchView& view)
     StopRequested = true;
     Running = false;
     return Outcome::Finished;
+}
+
+QString SensorSearch::StoppedText(int stoppedAt)
+{
+    if (stoppedAt <= FirstAddress)
+        return QStringLiteral("Cancelled: no address searched");
+    if (stoppedAt >= LastAddress)
+        return QStringLiteral("Cancelled: addresses %1 to %2 searched, %3 not").arg(FirstAddress).arg(LastAddress - 1).arg(LastAddress);
+    return QStringLiteral("Cancelled: addresses %1 to %2 searched, %3 to %4 not")
+        .arg(FirstAddress)
+        .arg(stoppedAt - 1)
+        .arg(stoppedAt)
+        .arg(LastAddress);
 }
 
 QString SensorSearch::NewAddressRefusal(const QString& text)

@@ -51,6 +51,11 @@ public:
     bool StopRequested = false;
     bool Running = false;
     std::vector<SearchRow> Rows;
+    // The first address the last search did not probe whole when it was stopped (Stop, a close,
+    // Ctrl+Alt's abort); -1 when it went through to the last address.
+    int StoppedAt = -1;
+    // "Cancelled: addresses 0 to 16 searched, 17 to 255 not" for StoppedAt 17.
+    static QString StoppedText(int stoppedAt);
 
     enum class Outcome { Finished, Closed, Busy };
     // The walk from 0 to 255 with a working CSensor of its own. Busy when a search already runs

@@ -1,6 +1,7 @@
 #include "sensorwindow/frmFindSensors.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
@@ -48,9 +49,6 @@ frmFindSensors::frmFindSensors()
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmFindSensors"));
-    // Its keys and Stop are taken while a probe of the search waits for its reply (the search
-    // stops before its next address); its closing comes after that probe.
-    widgets::TakeInputWhileLineWaits(this);
     setWindowTitle(QLatin1String(kCaption));
     setSizeGripEnabled(true);
 
@@ -96,6 +94,9 @@ frmFindSensors::frmFindSensors()
     row->addWidget(cmdSetAddress);
     row->addWidget(txtAddress);
     row->addWidget(cmdInitialize);
+    // Its Stop (the button, a click on the bar), Esc and its closing are taken while a probe of
+    // the search waits for its reply: the probe ends then, and no other goes out.
+    widgets::TakeStopWhileLineWaits(this, {cmdStop, ProgressBar1});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
@@ -141,14 +142,27 @@ void frmFindSensors::StartSearch()
     setWindowTitle(QLatin1String(kCaption));
     cmdStop->setText(QStringLiteral("Stop"));
     layoutControls();
-    if (search_.Search(*this) == SensorSearch::Outcome::Closed)
+    SensorSearch::Outcome outcome;
+    {
+        const Modbus::CancellableRun run;
+        outcome = search_.Search(*this);
+    }
+    if (outcome == SensorSearch::Outcome::Closed)
         return;
+    // A close asked while the search ran stopped it: the window closes now.
+    if (closeAsked_) {
+        close();
+        return;
+    }
     const bool found = !search_.Rows.empty();
     cmdSetAddress->setEnabled(found);
     cmdInitialize->setEnabled(found);
     if (found)
         grid_SelChange();
-    setWindowTitle(QLatin1String(kCaption));
+    // A search stopped part-way says so, with the addresses it searched and those it did not.
+    setWindowTitle(search_.StoppedAt < 0 ? QLatin1String(kCaption)
+                                         : QLatin1String(kCaption) + QStringLiteral(" - ") +
+                                               SensorSearch::StoppedText(search_.StoppedAt));
     cmdStop->setEnabled(false);
     layoutControls();
     platform::clock().processEvents();
@@ -179,10 +193,22 @@ void frmFindSensors::RowAdded(const SearchRow& row)
 
 void frmFindSensors::Probed(int address) { ProgressBar1->setValue(address); }
 
+void frmFindSensors::stopSearch()
+{
+    search_.StopRequested = true;
+    // The probe under way ends at once, without its further tries.
+    Modbus::CancelRun();
+}
+
 void frmFindSensors::cmdStop_Click()
 {
     if (search_.Running) {
-        search_.StopRequested = true;
+        stopSearch();
+        return;
+    }
+    // Rescan starts nothing while another request of this window waits for its reply.
+    if (platform::LineWaits()) {
+        platform::desktop().beep();
         return;
     }
     search_.StopRequested = false;
@@ -223,6 +249,7 @@ void frmFindSensors::cmdSetAddress_Click()
     if (!row)
         return;
     const SensorSearch::Reset reset = search_.ResetAddress(*row, txtAddress->text());
+    wrote_ = wrote_ || reset.kind != SensorSearch::Reset::Refused;
     if (reset.kind == SensorSearch::Reset::Refused) {
         platform::prompts().message(reset.message, platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
@@ -259,6 +286,7 @@ void frmFindSensors::cmdInitialize_Click()
                                     platform::appTitle());
         return;
     }
+    wrote_ = true;
     // The dialog writes into the row's instrument only: the model and the serial number the
     // search read (the working object holds its identification alone).
     services::initialisation().DisplayListed(sensor, InstrumentGate::Listed(row->address, row->model, row->serial));
@@ -290,8 +318,8 @@ bool frmFindSensors::leftForThisWindow(QEvent* focusOut) const
 
 bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ProgressBar1 && event->type() == QEvent::MouseButtonPress)
-        search_.StopRequested = true;
+    if (watched == ProgressBar1 && event->type() == QEvent::MouseButtonPress && search_.Running)
+        stopSearch();
     if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_ && leftForThisWindow(event)) {
         if (const QString refusal = SensorSearch::NewAddressRefusal(txtAddress->text()); !refusal.isEmpty()) {
             platform::prompts().message(refusal, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
@@ -304,12 +332,21 @@ bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
 
 void frmFindSensors::closeEvent(QCloseEvent* event)
 {
+    // Closed while the search runs (Esc, its close button): the search stops, and the window
+    // closes once the probe under way has ended (never under it, nor with the port under it).
+    if (search_.Running) {
+        closeAsked_ = true;
+        stopSearch();
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         search_.StopRequested = true;
         if (portOpenedHere_) {
             OwnPort::CloseIfOpenedHere(true);
-        } else if (services::sensorWindow().Loaded()) {
+        } else if (wrote_ && services::sensorWindow().Loaded()) {
+            // The instrument is read again only when this window wrote into the line.
             if (CSensor* sensor = services::sensorWindow().CurrentSensor())
                 sensor->Refresh();
         }

@@ -54,9 +54,17 @@ private:
     // Closes the window, then a rescan of the Sensor window when it is loaded.
     void unloadAndRescan();
 
+    // Stop: the search ends at the probe under way.
+    void stopSearch();
+
     SensorSearch search_;
     bool portOpenedHere_ = false;
     bool closed_ = false;
+    // Closed while the search ran: it closes once the search has stopped.
+    bool closeAsked_ = false;
+    // A new address or an initialisation went out from this window: its closing reads the Sensor
+    // window's instrument again.
+    bool wrote_ = false;
 
     QTableWidget* grid = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -37,20 +37,18 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <cerrno>
 #include <exception>
 
 namespace {
 const QString kRealTimeData = QStringLiteral("Real Time Data");
 
 // Why Rescan Sensors could not open the chosen port, as the user can act on it: a device that is
-// not there (its adapter unplugged, "No such file or directory") is named with what to do; any
-// other reason as the system gives it.
+// not there (its adapter unplugged: the system's error, whatever its words in the desktop's
+// language) is named with what to do; any other reason as the system gives it.
 QString openFailureText(const QString& reason)
 {
     const CommControl* port = services::mainWindow().Port();
-    if (!port || port->CommPort() < 1 ||
-        (reason != platform::SystemErrorText(ENOENT) && reason != platform::SystemErrorText(ENODEV)))
+    if (!port || port->CommPort() < 1 || !port->DeviceNotThere())
         return reason;
     return QStringLiteral("%1 (%2) is not there: its adapter may have been unplugged.\r\n\r\nPlug the adapter in again, "
                           "or choose another port in the port chooser; then press Rescan Sensors (F5).")

@@ -1,9 +1,11 @@
 #include "sensorwindow/frmTestComm.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
+#include "platform/widgets/WaitGate.h"
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -281,6 +283,10 @@ void frmTestComm::connectControls()
     connect(TabStrip1, &QTabBar::currentChanged, this, &frmTestComm::TabStrip1_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmTestComm::cmdCancel_Click);
 
+    // Stop (and Esc, the window's closing) is taken while a test's request waits for its reply:
+    // that request ends then, and is not counted.
+    widgets::TakeStopWhileLineWaits(this, {chkRun});
+
     // The window sees keys before its controls, and the boxes' focus changes.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -366,6 +372,8 @@ void frmTestComm::setRun(bool on)
         Timer1->start(tester_.timerPeriodMs());
     } else if (!on && tester_.running()) {
         tester_.StopRun();
+        // A test whose request waits for its reply now ends at once.
+        Modbus::CancelRun();
         // The last tests may not have been shown yet (a tick not due for a redraw): the totals and
         // the grid show the run as it ended, both with the same count.
         showState();
@@ -390,7 +398,10 @@ void frmTestComm::Timer1_Timer()
     ticking_ = true;
     const bool wasRunning = tester_.running();
     tester_.retriesText = txtTries->text();
-    tester_.Tick();
+    {
+        const Modbus::CancellableRun run;
+        tester_.Tick();
+    }
     if (tester_.sizeText != cboSize->currentText())
         cboSize->setEditText(tester_.sizeText);
     // At a high rate a test is done every few milliseconds: the counters and the grid are shown
@@ -483,6 +494,8 @@ void frmTestComm::cmdCancel_Click()
     if (closing_)
         return;
     closing_ = true;
+    // A test whose request waits for its reply ends at once.
+    Modbus::CancelRun();
     Timer1->stop();
     platform::clock().processEvents();
     done(QDialog::Rejected);

@@ -6,6 +6,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/WriteOutcome.h"
 #include "sensorwindow/SensorTree.h"
 
 namespace RM = RegisterMap;
@@ -35,15 +36,31 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         BatchRow& row = rows[r];
         if (!row.checked)
             continue;
+        // After Cancel nothing more is sent: the rows not reached say so.
+        if (view.Cancelled()) {
+            row.red = true;
+            row.status = BatchEraseText::CancelledNotErased;
+            allOK = false;
+            view.RowChanged(static_cast<int>(r));
+            continue;
+        }
         // The instrument listed, and no other that answers at its address now.
         InstrumentGate gate(InstrumentGate::Listed(row.address, row.model, row.serial));
+        const bool same = gate.Confirm() == InstrumentIdentity::Verdict::Same;
+        const WriteOutcome::Watch watch;
         const StatusCode rc =
-            gate.Confirm() != InstrumentIdentity::Verdict::Same
-                ? stsNotConfirmed
-                : Modbus::WriteCommand(gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
-                                       {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)},
-                                       [&row] { return erasedShown(row); });
-        if (rc != stsOK) {
+            !same ? stsNotConfirmed
+                  : Modbus::WriteCommand(gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
+                                         {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)},
+                                         [&row] { return erasedShown(row); });
+        if (rc != stsOK && view.Cancelled()) {
+            // Cut by Cancel: the erase went out (its reply not awaited), or nothing did.
+            const bool mayBe = same && watch.mayHaveTaken(rc);
+            row.red = true;
+            row.status = mayBe ? BatchEraseText::CancelledMayBeErased : BatchEraseText::CancelledNotErased;
+            row.statusTip = mayBe ? BatchEraseText::CancelledMayBeErasedTip : QString();
+            allOK = false;
+        } else if (rc != stsOK) {
             row.red = true;
             row.status = rc == stsNotConfirmed ? gate.RowText() : STS::StatusText(rc);
             // Sent, no echo, and the session list could not be read back: it was not sent again.

@@ -181,6 +181,25 @@ void BatchStart::setStatus(int row, const QString& text, bool red)
     view_.RowChanged(row);
 }
 
+bool BatchStart::cancelled(int current)
+{
+    if (reached_.size() != rows_.size())
+        reached_.assign(rows_.size(), Reached::Nothing);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const BatchRow& row = rows_[r];
+        // A row that failed before the Cancel keeps its own words; one that started keeps them.
+        if (!row.checked || (row.red && static_cast<int>(r) != current) || reached_[r] == Reached::Started)
+            continue;
+        const QString text = reached_[r] == Reached::Nothing    ? BatchStartText::CancelledNothingSent
+                             : reached_[r] == Reached::Stopping ? BatchStartText::CancelledMayBeStopped
+                             : reached_[r] == Reached::Stopped  ? BatchStartText::CancelledStopped
+                                                                : BatchStartText::CancelledMayHaveStarted;
+        setStatus(static_cast<int>(r), text, true);
+    }
+    sensors_.clear();
+    return false;
+}
+
 bool BatchStart::delayed() const { return word(working_, kDelayedLow) != 0 || word(working_, kDelayedHigh) != 0; }
 
 bool BatchStart::Run()
@@ -193,15 +212,21 @@ bool BatchStart::Run()
     for (int i = 0; i < MaxPhases; ++i)
         saved_[static_cast<std::size_t>(i)] = savedCount(working_, i);
 
+    reached_.assign(rows_.size(), Reached::Nothing);
     bool ok = false;
+    // A stage that failed says so in a box; a Cancel ends the run with each row's words instead.
+    const auto failed = [this](const char* text) {
+        if (!view_.Cancelled())
+            stageFailed(QString::fromLatin1(text));
+    };
     if (!StopSessions())
-        stageFailed(QStringLiteral("There was a problem gathering information from sensors"));
+        failed("There was a problem gathering information from sensors");
     else if (!CheckCapacity())
-        stageFailed(QStringLiteral("There was a problem Checking sensor capacity"));
+        failed("There was a problem Checking sensor capacity");
     else if (!LoadProfiles())
-        stageFailed(QStringLiteral("There was a problem loading profiles"));
+        failed("There was a problem loading profiles");
     else if (!StartSessions())
-        stageFailed(QStringLiteral("There was a problem Starting sessions"));
+        failed("There was a problem Starting sessions");
     else
         ok = true;
     hooks::mainWindow().StatusBar(QString(), QString());
@@ -218,12 +243,16 @@ bool BatchStart::StopSessions()
             saved_[static_cast<std::size_t>(i)] = savedCount(working_, i);
     }
     sensors_.clear();
+    if (reached_.size() != rows_.size())
+        reached_.assign(rows_.size(), Reached::Nothing);
     bool allOK = true;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const BatchRow& row = rows_[r];
         if (!row.checked)
             continue;
         const int index = static_cast<int>(r);
+        if (view_.Cancelled())
+            return cancelled(-1);
         setStatus(index, BatchStartText::Stopping);
         auto w = std::make_unique<Working>();
         w->row = index;
@@ -236,10 +265,15 @@ bool BatchStart::StopSessions()
             setStatus(index, BatchStartText::NoComm, true);
         } else if (gate.Confirm() != InstrumentIdentity::Verdict::Same) {
             setStatus(index, gate.RowText(), true);
-        } else if (const StatusCode stop = Modbus::WriteCommand(
-                       gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpBatchStop),
-                       {double(RM::Command::Terminate)},
-                       [&row] { return SensorRegisters::SessionCommandShown(row.address, RM::Command::Terminate); });
+            // From the stop command on, the instrument may have stopped its session.
+        } else if (const StatusCode stop = (reached_[r] = Reached::Stopping,
+                                            Modbus::WriteCommand(
+                                                gate.Permit(), RM::Command::Register,
+                                                QString::fromLatin1(RM::Command::OpBatchStop), {double(RM::Command::Terminate)},
+                                                [&row] {
+                                                    return SensorRegisters::SessionCommandShown(row.address,
+                                                                                                RM::Command::Terminate);
+                                                }));
                    stop != stsOK) {
             setStatus(index, stop == stsNotConfirmed ? gate.RowText() : BatchStartText::NoStop, true);
         } else if (s.QuerySensorStatus() != stsOK) {
@@ -248,7 +282,10 @@ bool BatchStart::StopSessions()
             setStatus(index, BatchStartText::StillRunning, true);
         } else {
             setStatus(index, BatchStartText::Stopped);
+            reached_[r] = Reached::Stopped;
         }
+        if (rows_[r].red && view_.Cancelled())
+            return cancelled(index);
         if (rows_[r].red)
             allOK = false;
 
@@ -272,6 +309,8 @@ bool BatchStart::CheckCapacity()
 {
     bool allOK = true;
     for (const auto& w : sensors_) {
+        if (view_.Cancelled())
+            return cancelled(-1);
         BatchRow& row = rows_[static_cast<std::size_t>(w->row)];
         const qint64 needed = RecordsNeeded(working_, w->sensor.ContinousInterval());
         // The sessions the instrument holds as its map was just read, not as the list showed them
@@ -304,6 +343,8 @@ bool BatchStart::LoadProfiles()
         CSensor& s = w->sensor;
         const Modbus::WritePermit& permit = w->gate->Permit();
         const int model = s.SensorCode();
+        if (view_.Cancelled())
+            return cancelled(-1);
         setStatus(w->row, BatchStartText::Loading);
         bool failed = false;
 
@@ -387,6 +428,8 @@ bool BatchStart::LoadProfiles()
         }
         // The oldest model 1 takes its whole profile with the start (StartSessions).
 
+        if (failed && view_.Cancelled())
+            return cancelled(w->row);
         if (failed)
             allOK = false;
         else
@@ -403,6 +446,8 @@ bool BatchStart::StartSessions()
     for (const auto& w : sensors_) {
         CSensor& s = w->sensor;
         BatchRow& row = rows_[static_cast<std::size_t>(w->row)];
+        if (view_.Cancelled())
+            return cancelled(-1);
         setStatus(w->row, BatchStartText::Starting);
 
         // A delayed start whose time has come already would wait for the same day of the next
@@ -427,6 +472,7 @@ bool BatchStart::StartSessions()
         }
 
         StatusCode rc = stsOK;
+        reached_[static_cast<std::size_t>(w->row)] = Reached::Starting;
         if (StartPathFor(s.SensorCode(), s.FirmwareVersion()) == StartPath::Legacy) {
             RegisterWords block = EncodeLegacyStart(DecodeHeader(w->header));
             block[0] = startValue;
@@ -434,11 +480,14 @@ bool BatchStart::StartSessions()
         } else {
             rc = SessionStart::SendStartCommand(w->gate->Permit(), s, startValue);
         }
+        if (rc != stsOK && view_.Cancelled())
+            return cancelled(w->row);
         if (rc != stsOK) {
             setStatus(w->row, rc == stsNotConfirmed ? w->gate->RowText() : BatchStartText::NotStarted, true);
             allOK = false;
             continue;
         }
+        reached_[static_cast<std::size_t>(w->row)] = Reached::Started;
         setStatus(w->row, BatchStartText::Started);
         ++row.sessions;
         addSessionNode(row, isDelayed);

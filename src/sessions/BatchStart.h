@@ -79,6 +79,11 @@ inline const QString Starting = QStringLiteral("Starting Session");
 inline const QString NotStarted = QStringLiteral("Error starting session");
 inline const QString Passed = QStringLiteral("Delay start time has passed");
 inline const QString Started = QStringLiteral("Session Started");
+// After Cancel: what the instrument was sent before it.
+inline const QString CancelledNothingSent = QStringLiteral("Cancelled: nothing sent");
+inline const QString CancelledMayBeStopped = QStringLiteral("Cancelled: session may be stopped, none started");
+inline const QString CancelledStopped = QStringLiteral("Cancelled: session stopped, none started");
+inline const QString CancelledMayHaveStarted = QStringLiteral("Cancelled: session may have started");
 }  // namespace BatchStartText
 
 class BatchStart {
@@ -105,6 +110,11 @@ public:
 
 private:
     struct Working;
+    // How far a row's instrument came, for the words of a Cancel.
+    enum class Reached { Nothing, Stopping, Stopped, Starting, Started };
+    // Cancel was pressed while row Current (-1: none) was under way: it and the rows not reached
+    // say what their instruments were sent; false, the run's result.
+    bool cancelled(int current);
     void setStatus(int row, const QString& text, bool red = false);
     void addSessionNode(const BatchRow& row, bool pending);
     bool delayed() const;
@@ -116,6 +126,7 @@ private:
     RegisterWords working_;
     std::vector<qint64> saved_;  // the record count of each phase in the image
     std::vector<std::unique_ptr<Working>> sensors_;
+    std::vector<Reached> reached_;  // by row
 };
 
 }  // namespace sessions

@@ -40,6 +40,7 @@ QString failureWord(StatusCode rc, bool lineLost)
     if (lineLost || (rc == stsException && !platform::serial().isOpen()))
         return QStringLiteral("port lost");
     switch (rc) {
+    case stsUserAbort: return QStringLiteral("cancelled");
     case stsCommFailure: return QStringLiteral("no reply");
     case stsErrorResponse: return QStringLiteral("refused");
     case stsUnmatchedResponse:
@@ -143,8 +144,11 @@ void tellWritten(const DataFileWriter::Result& result, const DataFileWriter::Req
         const QString why = failureWord(result.code, lineLost);
         const QString reason = QStringLiteral("Reading the sensor stopped: %1.\n")
                                    .arg(PartialFile::StoppedWords(result.code, why == QLatin1String("port lost")));
+        // Cut by Cancel: the row says so first.
+        const QString partial = result.code == stsUserAbort ? QStringLiteral("Cancelled, %1: run again")
+                                                            : QStringLiteral("Partial, %1: run again");
         if (result.records > 0 && (!result.append || result.records > request.earlierCount))
-            fail(QStringLiteral("Partial, %1: run again").arg(held), reason + holds);
+            fail(partial.arg(held), reason + holds);
         else if (result.append)
             fail(QStringLiteral("Nothing added (%1): run again").arg(why),
                  reason + QStringLiteral("Nothing was added: ") + holds);
@@ -257,10 +261,13 @@ void UploadSelectedSensors(QString& folder, std::vector<sessions::BatchRow>& row
     CSensor sensor;
     DataFileWriter::SessionFileWriter writer(sensor, DataFileWriter::BlockWordsForLink());
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        if (view.Cancelled())
-            break;
         if (!rows[n].checked)
             continue;
+        // After Cancel nothing more is read: the rows not reached say so.
+        if (view.Cancelled()) {
+            setStatus(rows, view, n, QStringLiteral("Not uploaded: cancelled"), true);
+            continue;
+        }
         uploadRow(sensor, writer, folder, rows, view, n);
     }
     // Each file's upload names itself in the status bar; nothing of it stays once all are done.

@@ -533,6 +533,9 @@ private:
     // that got no reply at all leaves nobody to ask (and its box tells of a reply that came late).
     Result headerFailed(StatusCode rc)
     {
+        // Cancel cut the read of a head: told as a cancel, as after a record.
+        if (loud_ && rc == stsUserAbort && view_.Cancelled())
+            return cancelled();
         if (const auto other = otherAfterFailure(rc))
             return *other;
         return readFailed(End::HeaderReadFailed, rc);

@@ -5,6 +5,8 @@
 #include "sessions/frmBatchUpload.h"
 
 #include "link/Colors.h"
+#include "link/Modbus.h"
+#include "platform/widgets/WaitGate.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
@@ -133,6 +135,9 @@ void frmBatchOperations::buildControls()
     cmdCancel->setToolTip(QStringLiteral("Cancel operation and close box"));
     connect(cmdOK, &QPushButton::clicked, this, &frmBatchOperations::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmBatchOperations::cmdCancel_Click);
+    // Cancel (the button, Esc, the window's closing) is taken while a request of the run waits for
+    // its reply: that request ends then, and nothing more is sent.
+    widgets::TakeStopWhileLineWaits(this, {cmdCancel});
     lblSensor = new QLabel(this);
     lblSensor->setObjectName(QStringLiteral("lblSensor"));
     lblSensor->hide();
@@ -315,13 +320,32 @@ void frmBatchOperations::placeProgress()
 
 // ---- OK and Cancel --------------------------------------------------------------------------------
 
+bool frmBatchOperations::notSent(const sessions::BatchRow& row)
+{
+    return row.status == QLatin1String("Not uploaded: cancelled") || row.status == sessions::BatchStartText::CancelledNothingSent ||
+           row.status == sessions::BatchEraseText::CancelledNotErased;
+}
+
+QString frmBatchOperations::CancelledText(const std::vector<sessions::BatchRow>& rows)
+{
+    int ticked = 0, done = 0;
+    for (const sessions::BatchRow& row : rows) {
+        if (!row.checked)
+            continue;
+        ++ticked;
+        done += row.red ? 0 : 1;
+    }
+    return QStringLiteral("Cancelled: %1 of %2 sensors done").arg(done).arg(ticked);
+}
+
 void frmBatchOperations::showRunning()
 {
     running_ = true;
     cmdOK->hide();
-    cmdCancel->setText(QStringLiteral("&Close"));
-    cmdCancel->setToolTip(QStringLiteral("Close"));
-    cmdCancel->hide();
+    // Cancel stays while the operation runs: it stops it.
+    cmdCancel->setText(QStringLiteral("&Cancel"));
+    cmdCancel->setToolTip(QStringLiteral("Cancel operation"));
+    cmdCancel->show();
     lblProgress->show();
     lblPleaseWait->show();
     showProgress(QStringLiteral("In progress..."));
@@ -383,15 +407,24 @@ void frmBatchOperations::cmdOK_Click()
     cancelled_ = false;
     if (mode_ != QLatin1String("UPLOAD"))
         showRunning();
-    const bool ok = runOperation();
+    bool ok = false;
+    {
+        const Modbus::CancellableRun run;
+        ok = runOperation();
+    }
     const bool ran = running_;
     running_ = false;
+    if (ran) {
+        cmdCancel->setText(QStringLiteral("&Close"));
+        cmdCancel->setToolTip(QStringLiteral("Close"));
+    }
 
     services::SensorWindow& sensorWindow = services::sensorWindow();
     if (mode_ != QLatin1String("UPLOAD") && sensor_ && sensorWindow.Loaded()) {
         // The Sensor window shows its current instrument anew when it took part.
+        // (A row that Cancel left before anything was sent to it is not read again.)
         const int row = sessions::RowOfAddress(rows_, sensor_->ModbusAddress());
-        if (row >= 0 && rows_[static_cast<std::size_t>(row)].checked) {
+        if (row >= 0 && rows_[static_cast<std::size_t>(row)].checked && !notSent(rows_[static_cast<std::size_t>(row)])) {
             sensorWindow.RefreshSelectedSensor();
             sensorWindow.SessionsChanged();
         }
@@ -399,7 +432,12 @@ void frmBatchOperations::cmdOK_Click()
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!ran)
         return;
-    if (!ok) {
+    if (cancelled_) {
+        // What was done and what was not: the rows say it one by one.
+        lblPleaseWait->hide();
+        cmdCancel->show();
+        showProgress(CancelledText(rows_));
+    } else if (!ok) {
         cmdOK->show();
         cmdCancel->show();
         lblProgress->hide();
@@ -412,10 +450,18 @@ void frmBatchOperations::cmdOK_Click()
     cmdCancel->setFocus();
 }
 
+void frmBatchOperations::cancelRun()
+{
+    cancelled_ = true;
+    // The request under way ends now, without its further tries.
+    Modbus::CancelRun();
+    showProgress(QStringLiteral("Cancelling..."));
+}
+
 void frmBatchOperations::cmdCancel_Click()
 {
     if (running_) {
-        cancelled_ = true;
+        cancelRun();
         return;
     }
     hide();
@@ -425,7 +471,11 @@ void frmBatchOperations::cmdCancel_Click()
 void frmBatchOperations::reject()
 {
     // Escape closes only where Cancel or Close could be pressed.
-    if (running_ || cmdCancel->isHidden()) {
+    if (running_) {
+        cancelRun();
+        return;
+    }
+    if (cmdCancel->isHidden()) {
         cancelled_ = true;
         return;
     }

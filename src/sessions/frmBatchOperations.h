@@ -44,6 +44,10 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // The progress label's words after Cancel: how many of the ticked sensors were done before it
+    // (each row says what was done to its own, and what was not).
+    static QString CancelledText(const std::vector<sessions::BatchRow>& rows);
+
     // State for the tests.
     const std::vector<sessions::BatchRow>& rows() const { return rows_; }
     QString mode() const { return mode_; }
@@ -66,6 +70,10 @@ private:
     void placeProgress();
     void showRunning();
     bool runOperation();
+    // Cancel while the operation runs: the request under way ends, nothing more is sent.
+    void cancelRun();
+    // Row was left by Cancel before anything was sent to its instrument.
+    static bool notSent(const sessions::BatchRow& row);
 
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;

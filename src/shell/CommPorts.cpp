@@ -39,6 +39,7 @@ bool CommControl::PortOpen() const { return platform::serial().isOpen(); }
 bool CommControl::Open()
 {
     error_.clear();
+    notThere_ = false;
     const QString path = device();
     if (path.isEmpty()) {
         // The user knows ports by their chooser entries, not by the number behind them. The
@@ -61,6 +62,7 @@ bool CommControl::Open()
     }
     if (!platform::serial().open(path, *parsed, Handshaking)) {
         error_ = platform::serial().errorString();
+        notThere_ = platform::serial().openFailure() == platform::SerialLine::OpenFailure::NotThere;
         return false;
     }
     platform::NextLineGeneration();

@@ -50,9 +50,13 @@ public:
     bool Open();
     void Close();
     QString errorString() const { return error_; }
+    // The device of the chosen port is not there (its adapter out): the system said so when the
+    // last Open asked for it, in whatever words its language has.
+    bool DeviceNotThere() const { return notThere_; }
 
 private:
     int commPort_ = 0;
     QString settings_;
     QString error_;
+    bool notThere_ = false;
 };

@@ -9,6 +9,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WaitGate.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
 #include "sensor/frmUnits.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -109,6 +111,15 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
     // window.
     platform::setSerial(&line_);
     services::setMainWindow(this);
+
+    // A window closed while a request waits for its reply says so in the status bar at once, and
+    // closes once the operation has ended and what its end shows has been answered.
+    widgets::OnPutOffCloses(
+        [main = QPointer<Main>(this)](QWidget* window, bool done) {
+            if (main)
+                main->TellPutOffClose(window, done);
+        },
+        [] { return gBusy.gbModbusOpActive; });
 }
 
 Main::~Main()

@@ -65,6 +65,9 @@ public:
     void LED(int index, int count, std::uint32_t color) override;
     void StatusBar(const QString& text, const QString& extText) override;
     void ShowLockPanel(const QString& text, bool visible) override;
+    // A close of Window asked while a request waits: said in the status bar at once, and no more
+    // once done (Done).
+    void TellPutOffClose(QWidget* window, bool done);
     void SetLogToWindowChecked(bool checked) override;
     void SetEnabled(bool enabled) override;
 

@@ -210,9 +210,9 @@ void MainCommands::mnuOptionsUnits_Click(Main& main, int)
 {
     if (Utils::BeginCommand(QStringLiteral("mnuOptionsUnits_Click")))
         return;
-    frmUnits::Display(&main);
+    const bool confirmed = frmUnits::Display(&main);
     // Confirmed or cancelled: the windows that show values in display units are closed or
-    // redrawn.
+    // redrawn; the instrument is read again for its values in the new units only after OK.
     platform::clock().processEvents();
     services::dataWindow().Unload();
     services::graphWindow().Unload();
@@ -220,7 +220,7 @@ void MainCommands::mnuOptionsUnits_Click(Main& main, int)
     Utils::EndCommand();
     if (services::diagnostics().DebugMathLoaded())
         services::diagnostics().DebugMath(nullptr);
-    if (services::sensorWindow().Loaded())
+    if (confirmed && services::sensorWindow().Loaded())
         services::sensorWindow().RefreshSelectedSensor();
 }
 
@@ -378,7 +378,9 @@ void MainCommands::mnuConfigDescription_Click(Main&, int)
     if (!sensor)
         return;
     services::settingsDialogs().Description(*sensor);
-    services::sensorWindow().RefreshSelectedSensor();
+    // Read back only after a name went out (not after Esc or Cancel).
+    if (sensor->WriteAwaitsReadBack())
+        services::sensorWindow().RefreshSelectedSensor();
 }
 
 void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)

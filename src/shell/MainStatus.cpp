@@ -2,6 +2,9 @@
 
 #include "shell/Main.h"
 
+#include "platform/Platform.h"
+#include "platform/widgets/WaitGate.h"
+
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
@@ -142,6 +145,20 @@ void Main::StatusBar(const QString& text, const QString& extText)
     if (text != QLatin1String("-"))
         show(panels_.value(QStringLiteral("STATUS")), text);
     show(panels_.value(QStringLiteral("ExtStatus")), extText);
+}
+
+void Main::TellPutOffClose(QWidget* window, bool done)
+{
+    QLabel* panel = panels_.value(QStringLiteral("STATUS"));
+    if (!panel || !window)
+        return;
+    const QString text = widgets::PutOffCloseText(window == this ? platform::appTitle() : window->windowTitle());
+    if (!done) {
+        panel->setText(text);
+        panel->repaint();
+    } else if (panel->text() == text) {
+        panel->clear();
+    }
 }
 
 void Main::ShowLockPanel(const QString& text, bool visible)

@@ -37,8 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -282,9 +286,38 @@ TEST_F(ClosedPort, ALossUnderARefreshLeavesTheConfigureCommandsSayingWhy)
 // closed the window after the message, and the whole Configure menu greyed; Download Firmware's
 // refusal no longer came). In process: the port fails at the first request, as a port that
 // closed itself while idle does.
-// F5 with the adapter out (the simulator's pseudo-terminal gone): the box names the port and its
-// device as not there and says what to do, not the system's "No such file or directory"; doing it
-// (the adapter plugged in again) lets F5 connect.
+// The C library's words in the language of a desktop (LC_ALL, and LANGUAGE for the catalogue), for
+// as long as it lives.
+class DesktopLanguage {
+public:
+    DesktopLanguage(const char* locale, const char* language)
+        : locale_(std::setlocale(LC_ALL, nullptr)), language_(qgetenv("LANGUAGE")), hadLanguage_(qEnvironmentVariableIsSet("LANGUAGE"))
+    {
+        ok_ = std::setlocale(LC_ALL, locale) != nullptr;
+        qputenv("LANGUAGE", language);
+    }
+    ~DesktopLanguage()
+    {
+        std::setlocale(LC_ALL, locale_.c_str());
+        std::setlocale(LC_NUMERIC, "C");
+        if (hadLanguage_)
+            qputenv("LANGUAGE", language_);
+        else
+            qunsetenv("LANGUAGE");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string locale_;
+    QByteArray language_;
+    bool hadLanguage_;
+    bool ok_ = false;
+};
+
+// F5 with the adapter out (the simulator's pseudo-terminal gone), on a desktop in English (C), German
+// and Spanish: the box names the port and its device as not there and says what to do, in the same
+// words (told by the system's error, not by its translated text), never the system's "No such file
+// or directory" alone; doing it (the adapter plugged in again) lets F5 connect.
 TEST_F(ClosedPort, FiveWithTheAdapterOutSaysThePortIsNotThereAndWhatToDo)
 {
     const QString device = server->path();
@@ -293,15 +326,28 @@ TEST_F(ClosedPort, FiveWithTheAdapterOutSaysThePortIsNotThereAndWhatToDo)
         runEvents(10);
     ASSERT_FALSE(line.isOpen());
     ASSERT_FALSE(QFileInfo::exists(device));
-    env.prompts.shown.clear();
-    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("Error Opening Communications Port:\r\nCOM 3 (%1) is not there: its adapter may "
-                                         "have been unplugged.\r\n\r\nPlug the adapter in again, or choose another port "
-                                         "in the port chooser; then press Rescan Sensors (F5).")
-                              .arg(device)});
-    EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gBusy.gbCommandBusy);
+    const QString english = QString::fromLocal8Bit(std::strerror(ENOENT));
+    const struct {
+        const char* locale;
+        const char* language;
+    } desktops[] = {{"C", ""}, {"de_DE.utf8", "de"}, {"de_DE.utf8", "es"}};
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(std::string(desktop.locale) + " " + desktop.language);
+        const DesktopLanguage language(desktop.locale, desktop.language);
+        ASSERT_TRUE(language.ok());
+        // The system speaks the desktop's language (the precondition of the case).
+        if (*desktop.language)
+            ASSERT_NE(QString::fromLocal8Bit(std::strerror(ENOENT)), english);
+        env.prompts.shown.clear();
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("Error Opening Communications Port:\r\nCOM 3 (%1) is not there: its adapter "
+                                             "may have been unplugged.\r\n\r\nPlug the adapter in again, or choose "
+                                             "another port in the port chooser; then press Rescan Sensors (F5).")
+                                  .arg(device)});
+        EXPECT_FALSE(frmSensor::Loaded());
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+    }
 
     serve();
     env.ports.openable << server->path();

@@ -1,8 +1,9 @@
 // The program while a request waits 20 s for a reply that does not come (the time-out of a slow
 // radio network): the window's events run, so a click on a menu opens it, while what would talk
-// on the line meanwhile (Rescan Sensors by its key) comes only once the wait is over, where the
-// busy guard refuses it with its beep; a window closed meanwhile closes once the wait is over; and
-// an upload's Cancel ends the upload at the try under way, with the records before it kept.
+// on the line meanwhile (Rescan Sensors by its key) is refused with the busy beep at once, and
+// never runs later; a window closed meanwhile closes once the request's operation is over; an
+// upload's Cancel ends the upload at the try under way, with the records before it kept, and a
+// Cancel during its heads says so; Find Sensors' Stop ends the search within the try under way.
 
 #include "MenuProgram.h"
 
@@ -14,6 +15,7 @@
 #include "Profiles.h"
 
 #include "link/Globals.h"
+#include "sensorwindow/frmFindSensors.h"
 #include "sensorwindow/frmSensor.h"
 #include "sessions/frmUpload.h"
 #include "shell/Main.h"
@@ -58,9 +60,8 @@ protected:
 };
 
 // A Refresh of the instrument, silent now, at a 20 s time-out: during its tries the File menu
-// opens on a click; F5 comes once the tries have ended, and is refused with a beep (the Refresh
-// holds the busy guard); a window closed meanwhile closes once the tries have ended (the Sensor
-// window, busy with the Refresh, refuses it).
+// opens on a click; F5 is refused with a beep at once, and starts no scan later; windows closed
+// meanwhile (one of its own, the Sensor window) close once the Refresh is over, not under it.
 TEST_F(LongWaits, ARefreshLetsMenusOpenRefusesCommandsAndPutsOffAClose)
 {
     apptest::selectNode(QStringLiteral("P001"));
@@ -73,7 +74,7 @@ TEST_F(LongWaits, ARefreshLetsMenusOpenRefusesCommandsAndPutsOffAClose)
     ASSERT_NE(file, nullptr);
     qint64 menuAt = -1;
     QObject::connect(file, &QMenu::aboutToShow, [&] { menuAt = env.clock.ms(); });
-    int scans = 0;
+    int beepsAtF5 = -1;
     env.bus.clearRequests();
     atTurn(start + 5000, [&] {
         QMenuBar* bar = main->menuBar();
@@ -81,8 +82,9 @@ TEST_F(LongWaits, ARefreshLetsMenusOpenRefusesCommandsAndPutsOffAClose)
     });
     atTurn(start + 6000, [&] { file->hide(); });
     atTurn(start + 8000, [&] {
+        const int before = env.desktop.beeps;
         QTest::keyClick(main.get(), Qt::Key_F5);
-        scans = static_cast<int>(env.bus.requests().size());
+        beepsAtF5 = env.desktop.beeps - before;
     });
     atTurn(start + 12000, [&] { QTest::mouseClick(w, Qt::LeftButton); });
     // A window of its own, open before the wait, and the Sensor window, whose instrument is read.
@@ -109,22 +111,22 @@ TEST_F(LongWaits, ARefreshLetsMenusOpenRefusesCommandsAndPutsOffAClose)
     EXPECT_GE(took, 40000);
     EXPECT_GE(menuAt, start + 5000);
     EXPECT_LE(menuAt, start + 5500);
-    // Nothing but the Refresh's own requests: F5 started no scan.
-    for (const sim::LoggedRequest& r : env.bus.requests())
-        EXPECT_TRUE(r.address() == 1 || r.function() == 64) << testsupport::hex(r.frame).toStdString();
-    EXPECT_GE(scans, 1);
-    // The closes were put off: the Sensor window, busy with its Refresh then, stays (it refuses a
-    // close while it reads); the other window closes once the wait is over.
+    EXPECT_EQ(beepsAtF5, 1);
+    // The closes were put off: both windows stay while the Refresh runs, and close once it is over.
     EXPECT_EQ(frmSensor::Instance(), w);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(other.isVisible());
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, &QEventLoop::quit);
+    idle.exec();
     apptest::MenuProgram::settle();
     EXPECT_FALSE(other.isVisible());
     EXPECT_FALSE(other.closedInAWait);
     EXPECT_GE(other.closedAt, start + 41000);
-    ASSERT_EQ(frmSensor::Instance(), w);
-    w->close();
-    apptest::MenuProgram::settle();
     EXPECT_TRUE(frmSensor::Instance() == nullptr || !frmSensor::Instance()->isVisible());
+    // Nothing but the Refresh's own requests: F5 started no scan, then or later.
+    for (const sim::LoggedRequest& r : env.bus.requests())
+        EXPECT_TRUE(r.address() == 1 || r.function() == 64) << testsupport::hex(r.frame).toStdString();
 }
 
 // An upload whose instrument goes silent after some records, at a 20 s time-out: Cancel, pressed
@@ -187,6 +189,109 @@ TEST_F(LongWaits, AnUploadsCancelEndsItAtTheTryUnderWay)
     ASSERT_GE(got.size(), heads.size());
     EXPECT_EQ((got.size() - heads.size()) % recordBytes, 0);
     EXPECT_TRUE(got == heads + parts.records.left(got.size() - heads.size()));
+}
+
+// Cancel while the upload reads the session's heads (the instrument silent from the upload's first
+// read): the read ends at the try under way and the box tells the cancel as after a record, never
+// a bare status code ("** Unknown Error Code 90 **").
+TEST_F(LongWaits, AnUploadsCancelDuringItsHeadsIsToldAsACancel)
+{
+    apptest::selectNode(QStringLiteral("S001P001"));
+    const QString path = env.dir.filePath(QStringLiteral("heads.tvd"));
+    env.prompts.answerFiles({path});
+    bool started = false;
+    qint64 silentAt = -1;
+    int requestsAtCancel = -1;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (!started || request.size() < 2 || request[1] != 3)
+            return reply;
+        if (silentAt < 0) {
+            silentAt = env.clock.ms();
+            atTurn(silentAt + 3000, [&] {
+                requestsAtCancel = static_cast<int>(env.bus.requests().size());
+                QTest::mouseClick(frmUpload::Instance()->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                                  Qt::LeftButton);
+            });
+        }
+        return std::vector<sim::ReplyPart>{};
+    });
+    qint64 endedAt = -1;
+    env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) { endedAt = env.clock.ms(); };
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        frmUpload* u = frmUpload::Instance();
+        if (!u || QApplication::activeModalWidget() != u || started)
+            return;
+        started = true;
+        QTimer::singleShot(0, &guard, [u] { QTest::mouseClick(u->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton); });
+    });
+    poll.start(5);
+    main->item(QStringLiteral("mnuSessionUpload"))->trigger();
+    poll.stop();
+    env.prompts.onShow = nullptr;
+
+    ASSERT_GE(silentAt, 0);
+    ASSERT_GE(requestsAtCancel, 0);
+    EXPECT_EQ(static_cast<int>(env.bus.requests().size()), requestsAtCancel);
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join('\n').toStdString();
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("User Canceled.")))
+        << env.prompts.shown[0].text.toStdString();
+    EXPECT_FALSE(env.prompts.shown[0].text.contains(QStringLiteral("Error Code")));
+    EXPECT_LE(endedAt, silentAt + 3500);
+}
+
+// Find Sensors at a 20 s time-out with one retry, on a silent line: Stop, pressed 2 s into the
+// first try of address 0, ends that try (its retry never goes out, nor any other probe), and the
+// window says that the search was cancelled and what it searched.
+TEST_F(LongWaits, FindSensorsStopEndsTheSearchWithinTheTry)
+{
+    gComm.giRetries = 1;
+    env.clock.advanceMs(61000);
+    env.bus.clearRequests();
+    qint64 firstProbeAt = -1, stopAt = -1, endedAt = -1;
+    int probesAtStop = -1;
+    QString caption;
+    const auto probes = [this] {
+        int n = 0;
+        for (const sim::LoggedRequest& r : env.bus.requests())
+            n += r.function() == 17 ? 1 : 0;
+        return n;
+    };
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart>) {
+        if (firstProbeAt < 0 && request.size() > 1 && request[1] == 17) {
+            firstProbeAt = env.clock.ms();
+            atTurn(firstProbeAt + 2000, [&] {
+                stopAt = env.clock.ms();
+                probesAtStop = probes();
+                QTest::mouseClick(frmFindSensors::Instance()->findChild<QPushButton*>(QStringLiteral("cmdStop")),
+                                  Qt::LeftButton);
+            });
+        }
+        return std::vector<sim::ReplyPart>{};
+    });
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        frmFindSensors* w = frmFindSensors::Instance();
+        if (!w || stopAt < 0 || endedAt >= 0)
+            return;
+        auto* stop = w->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+        if (stop->text() == QStringLiteral("Rescan") && stop->isEnabled()) {
+            endedAt = env.clock.ms();
+            caption = w->windowTitle();
+            QTimer::singleShot(0, w, [w] { w->close(); });
+        }
+    });
+    poll.start(1);
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    poll.stop();
+
+    ASSERT_GE(stopAt, 0);
+    ASSERT_EQ(probesAtStop, 1);
+    EXPECT_EQ(probes(), 1);
+    EXPECT_LE(endedAt, stopAt + 500);
+    EXPECT_EQ(caption, QStringLiteral("Search for Sensors - Cancelled: no address searched"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(StatusText, EveryCodeHasItsText)
         {0, "** Unknown Error Code 0 **"},
         {7, "** Unknown Error Code 7 **"},
         {11, "** Serial Port or Run-time Error **"},
-        {90, "** Unknown Error Code 90 **"},
+        {90, "** Cancelled by the user **"},
         {-3, "** Unknown Error Code -3 **"},
     };
     for (const auto& c : cases)

@@ -1,9 +1,10 @@
 // A request that waits for its reply, up to a 20 s time-out and more, lets the window's events run:
 // windows repaint and menus open within half a second at every moment of each try, while nothing
 // that would talk on the line starts meanwhile (a click elsewhere, a menu's command, a shortcut,
-// a nested request), and a window closed meanwhile closes once the wait is over. The Cancel of a
-// window that takes input while the line waits ends the operation at the try under way. On the
-// virtual line and on a pseudo-terminal through QSerialPort.
+// a nested request: refused with the busy beep, and never run later), and a window closed
+// meanwhile closes once the wait and its operation are over. The Cancel of a window that takes
+// input while the line waits ends the operation at the try under way. On the virtual line and on
+// a pseudo-terminal through QSerialPort.
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,9 +91,9 @@ QPoint fileMenuAt(QMenuBar* bar) { return bar->actionGeometry(bar->actions().val
 // One request to a silent address at a 20 s time-out with one retry (two tries, 40 s of virtual
 // time): at many moments of each try the face is asked to repaint and is painted within 0.5 s;
 // the File menu opens within 0.5 s of a click on it, and choosing its command is refused (a beep,
-// nothing run), as is a request started meanwhile; a click on the window's button and a close of
-// the window are put off until the wait is over; a window that takes input while the line waits
-// takes its click at once.
+// nothing run), as is a request started meanwhile; a click on the window's button is refused with
+// the beep and never comes later; a close of the window is put off until the wait is over; a
+// window that takes input while the line waits takes its click at once.
 TEST(WaitLetsEventsRun, EveryTryRepaintsOpensMenusAndStartsNothingOnTheVirtualLine)
 {
     testsupport::SimEnv env;
@@ -164,14 +166,17 @@ TEST(WaitLetsEventsRun, EveryTryRepaintsOpensMenusAndStartsNothingOnTheVirtualLi
     EXPECT_EQ(window.runs, 0);
     EXPECT_EQ(window.clicks, 0);
     EXPECT_EQ(takingClicks, 1);
-    EXPECT_GE(env.desktop.beeps - beepsBefore, 1);
+    // The command chosen in the menu and the click on the button, each refused with its beep.
+    EXPECT_EQ(env.desktop.beeps - beepsBefore, 2);
     EXPECT_EQ(nested, stsException);
     EXPECT_EQ(identifiesAtNested, 1);
     EXPECT_EQ(identifies(), 2);  // the retry, and no request of the nested one
-    // The click and the close put off during the wait come once it is over.
+    // The close put off during the wait comes once it is over; the refused click never comes.
     EXPECT_TRUE(window.isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.clicks, 1);
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_EQ(window.clicks, 0);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.runs, 0);
 }

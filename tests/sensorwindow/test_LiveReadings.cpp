@@ -208,11 +208,11 @@ TEST_F(ReadingsTest, EmptyingARunScrolledDownLeavesNothingPaintedOutsideTheWindo
     ASSERT_GT(grid()->verticalScrollBar()->value(), 0);  // the last rows in view
     ASSERT_EQ(strayPixels(top, *frame), 0);
 
-    // Configure > Sensor Description..., cancelled: the instrument is read again and its grid
-    // emptied while the main window repaints after the dialog.
+    // Configure > Sensor Description..., a name written: the instrument is read again and its grid
+    // emptied while the main window repaints after the dialog (a dialog cancelled reads nothing).
     EXPECT_TRUE(testsupport::whileShown<QDialog>(
         [&] { main->item(QStringLiteral("mnuConfigDescription"))->trigger(); }, [](QDialog& dialog) {
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
         }));
     for (int i = 0; i < 3; ++i)
         paintPending(top);

@@ -113,7 +113,8 @@ TEST(Commands, EachReachesItsWindowUnderItsLabel)
         {"mnuOptionsModbus", {"Connection::ModbusConfig"}, "mnuOptionsModbus_Click"},
         {"mnuOptionsBaud", {"Connection::BaudRate"}, "mnuOptionsBaud_Click"},
         {"mnuConfigClock", {"Settings::SensorClock @7"}, "mnuConfigClock_Click"},
-        {"mnuConfigDescription", {"Settings::Description @7", "Sensor::RefreshSelectedSensor"}, "mnuConfigDescription_Click"},
+        // The instrument is read back only after a name went out (the dialog here writes nothing).
+        {"mnuConfigDescription", {"Settings::Description @7"}, "mnuConfigDescription_Click"},
         {"mnuConfigAddress", {"Connection::Address @7"}, "mnuConfigAddress_Click"},
         {"mnuConfigContinuous", {"Settings::Continuous @7"}, "mnuConfigContinuous_Click"},
         {"mnuConfigWarmUp", {"Settings::WarmUp @7"}, ""},
@@ -351,7 +352,7 @@ TEST(Commands, FactoryOptionsTwiceLeavesTheWindowsClosedAndTheCaptionPlain)
     EXPECT_FALSE(main->item(QStringLiteral("mnuFileClose"))->isEnabled());
 }
 
-TEST(Commands, DisplayUnitsCancelledStillClosesAndRedrawsTheWindows)
+TEST(Commands, DisplayUnitsCancelledStillClosesTheWindowsAndReadsNothing)
 {
     CommandEnv env;
     auto main = env.startMain();
@@ -365,11 +366,11 @@ TEST(Commands, DisplayUnitsCancelledStillClosesAndRedrawsTheWindows)
     EXPECT_EQ(dialog, QStringLiteral("frmUnits"));
     EXPECT_EQ(guard, QStringLiteral("mnuOptionsUnits_Click"));
     EXPECT_FALSE(env.data.loaded);
-    // Unloading under the guard; the redraws after it is released.
-    ASSERT_EQ(env.calls.names(), (QStringList{"Graph::Unload", "Diagnostics::DebugMath @0", "Sensor::RefreshSelectedSensor"}));
+    // Unloading under the guard; the redraw after it is released; the instrument is read again
+    // only after OK (new units), not after a cancel.
+    ASSERT_EQ(env.calls.names(), (QStringList{"Graph::Unload", "Diagnostics::DebugMath @0"}));
     EXPECT_EQ(env.calls.calls[0].guard, QStringLiteral("mnuOptionsUnits_Click"));
     EXPECT_EQ(env.calls.calls[1].guard, QString());
-    EXPECT_EQ(env.calls.calls[2].guard, QString());
 }
 
 TEST(Commands, OptionDialogsShowModallyUnderTheGuard)

@@ -23,6 +23,7 @@ void VirtualClock::advanceUs(qint64 us)
 void VirtualClock::processEvents()
 {
     ++processEventsCalls;
+    const CodeRunsEvents code;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     advanceMs(eventTurnMs);
@@ -31,6 +32,7 @@ void VirtualClock::processEvents()
 void VirtualClock::processEventsExceptInput()
 {
     ++processEventsCalls;
+    const CodeRunsEvents code;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     advanceMs(eventTurnMs);

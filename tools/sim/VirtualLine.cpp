@@ -12,13 +12,16 @@ bool VirtualLine::open(const QString& device, const platform::SerialSettings& se
                        platform::Handshake handshake)
 {
     error_.clear();
+    openFailure_ = OpenFailure::None;
     if (!pulledOut_.isEmpty()) {
         error_ = pulledOut_;
+        openFailure_ = OpenFailure::NotThere;
         return false;
     }
     if (!openError_.isEmpty()) {
         error_ = openError_;
         openError_.clear();
+        openFailure_ = OpenFailure::Other;
         return false;
     }
     device_ = device;

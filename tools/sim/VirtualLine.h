@@ -24,6 +24,8 @@ public:
     bool isOpen() const override { return open_; }
     QString device() const override { return device_; }
     QString errorString() const override { return error_; }
+    // An adapter pulled out is not there; any other refused open is another failure.
+    OpenFailure openFailure() const override { return openFailure_; }
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
@@ -95,6 +97,7 @@ private:
     QString device_;
     QString error_;
     QString openError_;
+    OpenFailure openFailure_ = OpenFailure::None;
     QString writeError_;
     QString readError_;
     QString pulledOut_;
