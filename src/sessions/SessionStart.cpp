@@ -332,7 +332,7 @@ bool readSensorClock(const Modbus::WritePermit& permit, CSensor& sensor, double&
 
 // A delayed start against the instrument's clock: at least a minute after it as read, and one the
 // header (which holds no month) can ask for as it runs on.
-bool delayedStartAfterSensorClock(const CSensor& sensor, SessionStartInput& input, double sensorTime, double clock)
+bool delayedStartAfterSensorClock(SessionStartInput& input, double sensorTime, double clock)
 {
     if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60))
         return refuse(input, QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"),
@@ -435,7 +435,7 @@ bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input)
         return false;
     if (clock != sensorTime)
         done.written << QStringLiteral("the computer's date and time to the sensor's clock");
-    if (input.delayed && !delayedStartAfterSensorClock(sensor, input, sensorTime, clock))
+    if (input.delayed && !delayedStartAfterSensorClock(input, sensorTime, clock))
         return false;
     return writeStart(permit, sensor, input, done);
 }

@@ -260,10 +260,12 @@ namespace {
 
 // Drops the replies to the K-th distinct write (function 16) to the address, every try of it
 // (each try sends the same frame); Seen counts the tries dropped.
-sim::Bus::ReplyFilter dropWrite(int address, int k, int& seen)
+sim::Bus::ReplyFilter dropWrite(int address, int k, int& seen, bool silentAfter = false)
 {
     auto frames = std::make_shared<QList<QByteArray>>();
-    return [address, k, frames, &seen](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+    return [address, k, frames, &seen, silentAfter](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (silentAfter && seen > 0 && request.size() >= 2 && quint8(request[0]) == address)
+            return std::vector<sim::ReplyPart>{};
         if (request.size() < 2 || quint8(request[0]) != address || request[1] != 16)
             return reply;
         if (!frames->contains(request))
@@ -326,9 +328,10 @@ TEST(WordsSayWhatWentOut, AClockWriteTheGateHeldBackIsToldAsNotSent)
 }
 
 // The first write of Session Start (the end of any session), Erase All Sessions and Initialize
-// Sensor (the header with the serial number), its reply lost on every try (the instrument took
-// it): one box that says it went out and may have been taken, never a bare "** Communications
-// Failure **". An initialisation cut at its third write says what was written before, what the
+// Sensor (the header with the serial number), its reply lost (the instrument took it): one box
+// that says it went out and may have been taken, never a bare "** Communications Failure **". The
+// end of a session and the erase go out once: the instrument's state read after them decides
+// (here that read is lost too); the header, which may be written twice, goes out on every try. An initialisation cut at its third write says what was written before, what the
 // sensor may hold, and that OK writes it all again; the Sensor window no longer shows the read.
 TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
 {
@@ -336,6 +339,8 @@ TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
         const char* name;
         int model;
         int write;  // the distinct write whose replies are lost
+        bool once;  // a command that goes out on one try, its state read back after it
+        bool silentAfter;  // nothing answers after the lost write (the state's read lost too)
         std::function<void(Program&)> run;
         QStringList says;
         QString node;
@@ -350,7 +355,7 @@ TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
         p.main->RunCommand(QStringLiteral("mnuUtilitiesInitialize"));
     };
     const Case cases[] = {
-        {"session start", ModelCode::KP44, 1,
+        {"session start", ModelCode::KP44, 1, true, true,
          [](Program& p) {
              p.env.prompts.onShow = [&p](const testsupport::ScriptedPrompts::Shown& shown) {
                  if (shown.buttons == platform::Buttons::YesNoCancel)
@@ -369,13 +374,13 @@ TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
                          "\r\nNothing else was sent: no new session was started.\r\n\r\nRescan Sensors (F5) shows its "
                          "sessions; then press Start again.")},
          {}},
-        {"erase all sessions", ModelCode::KP44, 1,
+        {"erase all sessions", ModelCode::KP44, 1, true, true,
          [](Program& p) { p.main->RunCommand(QStringLiteral("mnuSessionsErase")); },
          {QStringLiteral("The erase of all sessions went out to the sensor, but no reply came: the sensor may or may "
-                         "not have erased them.\r\n\r\nRead again after it, the sensor holds no sessions: the erase went "
-                         "through.")},
+                         "not have erased them.\r\n\r\nIts session list could not be read after it either: Refresh Selected "
+                         "Sensor shows what it holds.")},
          {}},
-        {"initialize: the header", ModelCode::KC40, 1, initialize,
+        {"initialize: the header", ModelCode::KC40, 1, false, false, initialize,
          {QStringLiteral("Writing the configuration header with serial number 0000012345 to the sensor failed after it "
                          "was sent: the sensor may or may not hold it now.\r\nNot written: everything after it."),
           QStringLiteral("The sensor now holds part of a new configuration without its signature: it is not "
@@ -383,7 +388,7 @@ TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
           QStringLiteral("OK writes them again, the configuration header with serial number 0000012345 included; "
                          "Cancel leaves the sensor as it is now.")},
          QStringLiteral("KC40: initialisation not completed, not read")},
-        {"initialize: its third write", ModelCode::KC40, 3, initialize,
+        {"initialize: its third write", ModelCode::KC40, 3, false, false, initialize,
          {QStringLiteral("Writing the parameter table to the sensor failed after it was sent: the sensor may or may not "
                          "hold it now.\r\nWritten before it: the configuration header with serial number 0000012345 and "
                          "the name.\r\nNot written: everything after it."),
@@ -397,17 +402,18 @@ TEST(WordsSayWhatWentOut, AFirstWriteWhoseReplyWasLostMayHaveBeenTaken)
         p.told();
         p.writes();
         int dropped = 0;
-        p.env.bus.setReplyFilter(dropWrite(kAddress, c.write, dropped));
+        p.env.bus.setReplyFilter(dropWrite(kAddress, c.write, dropped, c.silentAfter));
         c.run(p);
         p.env.bus.setReplyFilter({});
-        ASSERT_EQ(dropped, gComm.giRetries + 1) << "every try of the write went out and its reply was lost";
+        ASSERT_EQ(dropped, c.once ? 1 : gComm.giRetries + 1) << "every try of the write went out and its reply was lost";
         const QStringList told = p.told();
         ASSERT_EQ(told.size(), 1) << told.join(QLatin1String(" | ")).toStdString();
         for (const QString& part : c.says)
             EXPECT_TRUE(told[0].contains(part)) << told[0].toStdString() << "\n--- lacks ---\n" << part.toStdString();
         EXPECT_FALSE(told[0].contains(QStringLiteral("** Communications Failure **"))) << told[0].toStdString();
-        if (!c.node.isEmpty())
+        if (!c.node.isEmpty()) {
             EXPECT_EQ(nodeText(kAddress), c.node);
+        }
     }
 }
 

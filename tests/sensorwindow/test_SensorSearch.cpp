@@ -1,6 +1,7 @@
 // The sensor search over the whole address range, giving a found instrument a new address, and
 // the address recovery command, on a simulated bus.
 
+#include "LeadMoveTime.h"
 #include "link/Globals.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/AddressRecovery.h"
@@ -194,7 +195,7 @@ TEST(SearchOnARealLine, ResetToAddressWritesOnlyIntoTheRowsInstrument)
     testsupport::SimulatorProgram simulator({QStringLiteral("3:%1").arg(6)});
     ASSERT_FALSE(simulator.path.isEmpty());
     testsupport::WatchedSerialLine line;
-    platform::SystemClock clock;
+    testsupport::SteppedClock clock;
     platform::setSerial(&line);
     platform::setClock(&clock);
     ASSERT_TRUE(line.open(simulator.path, platform::SerialSettings{}, platform::Handshake::None));
@@ -206,6 +207,7 @@ TEST(SearchOnARealLine, ResetToAddressWritesOnlyIntoTheRowsInstrument)
     ASSERT_EQ(row.serial, std::optional<quint32>(10003));
     SensorSearch search;
     ASSERT_EQ(simulator.command("move 3 12"), "lead at 3: KP44, serial number 0000020003");
+    clock.leadMoveTakesTime();
 
     qsizetype from = line.sent.size();
     EXPECT_EQ(search.ResetAddress(row, QStringLiteral("9")).kind, SensorSearch::Reset::NotConfirmed);
@@ -217,6 +219,7 @@ TEST(SearchOnARealLine, ResetToAddressWritesOnlyIntoTheRowsInstrument)
                   "Rescan lists the sensors on the line now; then choose the sensor's row and Reset to address again.")});
 
     ASSERT_EQ(simulator.command("back 3"), "lead at 3: KC40, serial number 0000010003");
+    clock.leadMoveTakesTime();
     env.prompts.shown.clear();
     from = line.sent.size();
     EXPECT_EQ(search.ResetAddress(row, QStringLiteral("9")).kind, SensorSearch::Reset::Written);
