@@ -115,6 +115,18 @@ StatusCode writeBlock(const WritePermit& permit, qint32 startRegister, QByteArra
         data.remove(0, 2 * registers);
     }
 }
+// The register words of Values, appended to Payload; false when a value fits no register.
+bool registerWords(const std::vector<double>& values, QByteArray& payload)
+{
+    for (const double v : values) {
+        qint64 word = 0;
+        if (!registerValue(v, word))
+            return false;
+        appendWord(payload, word);
+    }
+    return true;
+}
+
 }  // namespace
 
 StatusCode ReadBytes(int address, qint32 startRegister, int byteCount, QByteArray& data, const QString& description)
@@ -150,12 +162,8 @@ StatusCode WriteRegisters(const WritePermit& permit, qint32 startRegister, const
         return stsException;
     try {
         QByteArray payload;
-        for (const double v : values) {
-            qint64 word = 0;
-            if (!registerValue(v, word))
-                return stsException;
-            appendWord(payload, word);
-        }
+        if (!registerWords(values, payload))
+            return stsException;
         const int count = static_cast<int>(values.size());
         QByteArray reply;
         return QueryR(permit, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, gComm.giRetries,
@@ -184,12 +192,8 @@ StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const Q
         return stsException;
     try {
         QByteArray payload;
-        for (const double v : values) {
-            qint64 word = 0;
-            if (!registerValue(v, word))
-                return stsException;
-            appendWord(payload, word);
-        }
+        if (!registerWords(values, payload))
+            return stsException;
         // The words before the command's own frame only fill registers: plain writes.
         const int perFrame = qBound(1, (gComm.giMaxPacket - kWriteFrameOverhead) / 2, kMaxRegistersPerWrite);
         const int count = static_cast<int>(values.size());
@@ -220,7 +224,8 @@ StatusCode WriteCommand(const WritePermit& permit, qint32 startRegister, const Q
             if (sent.refusal)
                 continue;
             const CommandState state = readBack ? readBack() : CommandState::Unknown;
-            Utils::LogErrorLine(QStringLiteral("  %1: its own echo did not come; %2").arg(description, QLatin1String(commandStateName(state))));
+            Utils::LogErrorLine(QStringLiteral("  %1: its own echo did not come; %2")
+                                    .arg(description, QLatin1String(commandStateName(state))));
             if (state == CommandState::Taken)
                 return stsOK;
             // The command's own outcome is the last query's, not the reads' that looked.
