@@ -132,7 +132,8 @@ struct TransmitLight {
 };
 
 // A wait never holds the window longer than this: the wait for bytes is cut into pieces, and the
-// window's events run between them (a reply that comes sooner costs nothing more).
+// window's events run between them (a reply that comes sooner costs nothing more). On the real
+// clock the first piece is the only one: from then on the wait runs the events all along.
 constexpr qint64 kEventTurnMs = 100;
 
 // The line, the clock and the light of one wait for bytes, and its turns of events.
@@ -141,42 +142,62 @@ struct LineWait {
     platform::Clock& clock;
     TransmitLight light;
     qint64 eventsAtMs;
-    // Events have run in this wait: from then on it waits for bytes with the events running (a
-    // screen reader's questions are answered as they come); a reply that comes in the first turn's
-    // time costs no event at all.
-    bool eventsRan = false;
 
     LineWait(platform::SerialLine& l, platform::Clock& c, hooks::MainWindow& main, qint64 start)
         : line(l), clock(c), light{main, start + kLightOffMs}, eventsAtMs(start + kEventTurnMs)
     {
     }
-    // Waits for more bytes until Until at most, letting the window's events run every
-    // kEventTurnMs; false when the port failed meanwhile (an adapter pulled out: no reply can
-    // come any more) or the user cancelled the operation (Result says which).
+    // Waits for more bytes until Until at most; from kEventTurnMs on, the window's events run
+    // (a reply that comes in the first turn's time costs no event at all). False when the port
+    // failed meanwhile (an adapter pulled out: no reply can come any more) or the user cancelled
+    // the operation (Result says which).
     bool waitSome(qint64 now, qint64 until, WaitResult& result)
     {
         if (now >= eventsAtMs) {
             // What comes while the events run is this wait's, not input of an idle line.
             line.awaitInput();
+            if (clock.waitsInEventLoop())
+                return waitWithEvents(now, until, result);
             clock.processEventsWhileWaiting();
-            eventsRan = true;
             now = clock.ms();
             eventsAtMs = now + kEventTurnMs;
-            if (OperationCancelled()) {
-                result.cancelled = true;
+            if (!goesOn(result))
                 return false;
-            }
-            if (!line.isOpen()) {
-                result.lineFailed = true;
-                return false;
-            }
             if (now >= until)
                 return true;
         }
         const qint64 by = std::min(light.wakeBy(until), eventsAtMs);
-        const int ms = static_cast<int>(qMax<qint64>(1, by - now));
-        if ((eventsRan ? clock.waitForLineWhileEventsRun(line, ms) : line.waitForReadyRead(ms)) ||
-            line.errorString().isEmpty())
+        return waited(line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, by - now))), result);
+    }
+
+private:
+    // The wait in the event loop, up to the light's moment or Until: the events run as they come
+    // (a screen reader's questions are answered at once), a Cancel ends it at once, and nothing
+    // wakes the program but what comes and the end of the time (no turns of the wait's own).
+    bool waitWithEvents(qint64 now, qint64 until, WaitResult& result)
+    {
+        const qint64 by = light.wakeBy(until);
+        const bool bytes = clock.waitForLineWhileEventsRun(line, static_cast<int>(qMax<qint64>(1, by - now)),
+                                                           [] { return OperationCancelled(); });
+        return goesOn(result) && waited(bytes, result);
+    }
+    // After events ran: false when the user cancelled or the port closed meanwhile.
+    bool goesOn(WaitResult& result)
+    {
+        if (OperationCancelled()) {
+            result.cancelled = true;
+            return false;
+        }
+        if (!line.isOpen()) {
+            result.lineFailed = true;
+            return false;
+        }
+        return true;
+    }
+    // After a wait for bytes (Bytes: some came): false when the port failed.
+    bool waited(bool bytes, WaitResult& result)
+    {
+        if (bytes || line.errorString().isEmpty())
             return true;
         result.lineFailed = true;
         return false;

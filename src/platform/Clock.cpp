@@ -86,9 +86,12 @@ void Clock::processEventsWhileWaiting()
     runEventsWhileWaiting(turn.gate != nullptr);
 }
 
-bool Clock::waitForLineWhileEventsRun(SerialLine& line, int ms) { return line.waitForReadyRead(ms); }
+bool Clock::waitForLineWhileEventsRun(SerialLine& line, int ms, const std::function<bool()>&)
+{
+    return line.waitForReadyRead(ms);
+}
 
-bool SystemClock::waitForLineWhileEventsRun(SerialLine& line, int ms)
+bool SystemClock::waitForLineWhileEventsRun(SerialLine& line, int ms, const std::function<bool()>& stop)
 {
     if (!QCoreApplication::instance() || ms <= 0)
         return line.waitForReadyRead(ms);
@@ -97,22 +100,26 @@ bool SystemClock::waitForLineWhileEventsRun(SerialLine& line, int ms)
     const QEventLoop::ProcessEventsFlags flags =
         (turn.gate ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) | QEventLoop::WaitForMoreEvents;
     const qint64 before = line.bytesAvailable();
-    // The port's input wakes the event loop (Qt reads it as it comes); this timer wakes it at the
-    // end of the time.
+    // The port's input wakes the event loop (Qt reads it as it comes), and so does what else comes
+    // (the program's own timers, a question on the accessibility bus, the user's input); this
+    // timer wakes it at the end of the time, to the millisecond (a coarse one may be 5 % late).
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     wake.start(ms);
     QElapsedTimer waited;
     waited.start();
-    while (wake.isActive() && waited.elapsed() < ms) {
+    while (!(stop && stop())) {
         QCoreApplication::processEvents(flags);
         if (!line.isOpen())
             return false;
         if (line.bytesAvailable() != before)
             return true;
+        if (!wake.isActive() || waited.elapsed() >= ms)
+            break;
     }
-    // The time ran out: bytes the system had for the port would have woken the loop, and Qt read
-    // them then.
+    // The time ran out (bytes the system had for the port would have woken the loop, and Qt read
+    // them then), or the wait was stopped.
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace platform {
 
 class SerialLine;
@@ -30,13 +32,19 @@ public:
     // timers run, and the input the installed WaitGate lets through is taken (without a gate, no
     // input at all). LineWaits() holds meanwhile.
     void processEventsWhileWaiting();
-    // Waits at most Ms for more bytes on Line while events run as in processEventsWhileWaiting
-    // (for a wait that has let events run once already): true when bytes came, false when the
-    // time ran out or the port failed (its errorString() says why). The real clock waits in the
-    // event loop, so that what comes meanwhile (a screen reader's questions on the accessibility
-    // bus, a click on Cancel) is taken as it comes, not at the next turn; by default the line is
-    // waited for without events.
-    virtual bool waitForLineWhileEventsRun(SerialLine& line, int ms);
+    // Whether this clock's waits for the line run the events all along (waitForLineWhileEventsRun):
+    // then a wait that has begun to let events run needs no turns of its own any more. A clock
+    // that does not (a virtual one) lets them run in the turns of processEventsWhileWaiting.
+    virtual bool waitsInEventLoop() const { return false; }
+    // Waits at most Ms for more bytes on Line while the events run all along, as in
+    // processEventsWhileWaiting: what comes meanwhile (a screen reader's questions on the
+    // accessibility bus, a click on Cancel) is taken as it comes. True when bytes came; false
+    // when the time ran out, the port failed (its errorString() says why) or Stop, asked after
+    // each event, held. Nothing wakes the program for the wait but the port's input, the end
+    // of the time and the events that come: a silent line costs no more than an idle program.
+    // By default (a clock that does not wait in the event loop) the line is waited for without
+    // events.
+    virtual bool waitForLineWhileEventsRun(SerialLine& line, int ms, const std::function<bool()>& stop);
 
 protected:
     // One turn of events for processEventsWhileWaiting; Input: the user's input is taken too.
@@ -81,7 +89,8 @@ public:
     QDateTime now() override;
     void sleep(int ms) override;
     void processEvents() override;
-    bool waitForLineWhileEventsRun(SerialLine& line, int ms) override;
+    bool waitsInEventLoop() const override { return true; }
+    bool waitForLineWhileEventsRun(SerialLine& line, int ms, const std::function<bool()>& stop) override;
 
 private:
     qint64 start_;
