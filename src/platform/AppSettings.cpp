@@ -880,7 +880,11 @@ void ForgetLooks()
 
 void Look()
 {
-    const QString file = platform::places().settingsPath();
+    // The file the last look saw, which a lookup or a save that finds the settings elsewhere
+    // changes; the path is asked of the places only before any look (asking costs a few calls
+    // into the system, every second while the program sits idle).
+    const QString known = looks().file;
+    const QString file = known.isEmpty() ? platform::places().settingsPath() : known;
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         st = {};
