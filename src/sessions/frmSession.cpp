@@ -335,8 +335,7 @@ void frmSession::lookAtSensorWindow()
     const QString text = shown ? QStringLiteral("The Sensor window now shows %1. This window stays with %2 at address %3: "
                                                 "Start starts the session only on it, once it is chosen in the Sensor "
                                                 "window again.")
-                                     .arg(other, ownText_)
-                                     .arg(for_->address)
+                                     .arg(other, ownText_, QString::number(for_->address))
                                : QString();
     if (shown != !lblOtherSensor->isHidden() || text != lblOtherSensor->text()) {
         lblOtherSensor->setText(text);
@@ -743,9 +742,7 @@ void frmSession::cmdStart_Click()
             QStringLiteral("Nothing was sent. This window was set up for %1 at address %2, and the Sensor window now "
                            "shows %3.\r\n\r\nChoose %1 in the Sensor window, then press Start again to start the "
                            "session on it. For the other sensor, close this window and choose Session > New for it.")
-                .arg(ownText_)
-                .arg(for_->address)
-                .arg(other.isEmpty() ? QStringLiteral("no sensor") : other),
+                .arg(ownText_, QString::number(for_->address), other.isEmpty() ? QStringLiteral("no sensor") : other),
             QStringLiteral("Start New Session"));
         return;
     }

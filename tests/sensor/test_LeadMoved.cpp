@@ -17,6 +17,7 @@
 #include "ModelCodes.h"
 #include "Profiles.h"
 #include "PtyServer.h"
+#include "SimulatorProgram.h"
 #include "TablesEnv.h"
 #include "TestEnv.h"
 
@@ -149,34 +150,7 @@ TEST(LeadMoved, TheSimulatorProgramMovesTheLeadOnItsCommands)
 
 namespace {
 
-// The quorvex-sim program on a pseudo-terminal, driven by its commands.
-struct SimulatorProgram {
-    QProcess process;
-    QString path;
-    explicit SimulatorProgram(const QStringList& instruments)
-    {
-        QStringList args;
-        for (const QString& i : instruments)
-            args << QStringLiteral("--instrument") << i;
-        process.start(testpaths::Simulator(), args);
-        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
-            path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~SimulatorProgram()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    std::string command(const char* line)
-    {
-        process.write(line);
-        process.write("\n");
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(5000))
-                return "no answer";
-        return QString::fromLocal8Bit(process.readLine()).trimmed().toStdString();
-    }
-};
+using testsupport::SimulatorProgram;
 
 // The function codes of the frames written since From, with the register of each write
 // ("17", "3 8004", "16 8010").
